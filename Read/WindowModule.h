@@ -1,0 +1,27 @@
+#pragma once
+// The boundary between the reader program and its window module. The program decides with the
+// core alone and loads the module (with Qt behind it) only when there is something to show, so
+// a silent start loads no GUI library. Plain C types cross the boundary.
+
+extern "C" {
+
+struct BriefletMessage {
+    const char* from;
+    const char* to;
+    const char* message;  // UTF-8, CR LF between lines
+};
+
+struct BriefletFailure {
+    const char* action;
+    const char* path;
+    const char* reason;
+};
+
+// Shows the reader window with the message and runs until it is unloaded; returns the exit status.
+typedef int (*BriefletRunReaderFn)(const char* argv0, const BriefletMessage* message);
+// Shows the platform error report; returns the exit status (1).
+typedef int (*BriefletReportFailureFn)(const char* argv0, const BriefletFailure* failure);
+}
+
+#define BRIEFLET_RUN_READER "BriefletRunReader"
+#define BRIEFLET_REPORT_FAILURE "BriefletReportFailure"

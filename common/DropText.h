@@ -1,0 +1,67 @@
+#pragma once
+// The drop file's line format, worked on bytes from any source, so the rules can be checked on
+// strings in memory; DropFile.h puts the file system under them.
+//
+// A line ends at CR or at CR LF; a lone LF stays inside the line, and the last line may end at
+// the end of the bytes. A field line is, after removing spaces at both ends, a key, "=" and a
+// value; keys compare without regard to letter case; the first matching line wins.
+
+#include "Failure.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Bytes read in pieces: a file, or a string in memory.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    // Fills up to `size` bytes; 0 means the end.
+    virtual Result<size_t> Read(char* buffer, size_t size) = 0;
+};
+
+class MemorySource final : public ByteSource {
+public:
+    explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
+    Result<size_t> Read(char* buffer, size_t size) override;
+
+private:
+    std::string_view bytes_;
+};
+
+// Splits a source into lines; the terminators are dropped.
+class LineReader {
+public:
+    explicit LineReader(ByteSource& source) : source_(source) {}
+    // The next line's raw bytes; false at the end of the source.
+    Result<bool> Next(std::string& line);
+
+private:
+    Status Fill();
+
+    ByteSource& source_;
+    std::string buffer_;
+    size_t position_ = 0;
+    bool atEnd_ = false;
+};
+
+// The three fields of a message, as held in memory (UTF-8, CR LF between message lines).
+struct PendingMessage {
+    std::string From;
+    std::string To;
+    std::string Message;
+    bool operator==(const PendingMessage&) const = default;
+};
+
+// The whole file as the composer writes it, in file bytes.
+std::string FormatMessageFile(std::string_view sender, std::string_view recipient, std::string_view message);
+
+// The value of the first line whose key matches `key`, or "" when none does.
+Result<std::string> LookupFieldIn(std::string_view key, ByteSource& source);
+
+// The message text in full: the value of the first "message" line, untrimmed, followed by every
+// later line of the source, joined by CR LF. "" when there is no such line.
+Result<std::string> ReadWholeMessageIn(ByteSource& source);
+
+// A message is waiting when its text holds anything but spaces, CR and LF.
+bool IsMessageWaiting(std::string_view message);

@@ -1,0 +1,23 @@
+#pragma once
+// What went wrong in a file operation, carried up to the edge of the program, where the platform
+// error report turns it into a box. The core never shows anything itself.
+
+#include <expected>
+#include <string>
+
+enum class FailureKind {
+    Other,
+    NotFound,       // nothing at the path
+    AlreadyExists,  // an exclusive create found the name taken
+};
+
+struct Failure {
+    std::string action;  // what was tried, as a verb phrase: "open for reading", "write", "delete"
+    std::string path;    // the native path it was tried on
+    std::string reason;  // the system's own words for the error
+    FailureKind kind = FailureKind::Other;
+};
+
+template <class T>
+using Result = std::expected<T, Failure>;
+using Status = std::expected<void, Failure>;

@@ -1,0 +1,54 @@
+#include "Services.h"
+
+#include "Failure.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <QString>
+
+void ShowMessageBox(QWidget* parent, const QString& prompt, const QString& title)
+{
+    QMessageBox box(QMessageBox::NoIcon, title.isEmpty() ? QApplication::applicationDisplayName() : title, prompt,
+                    QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+void ShowMessageBox(QWidget* parent, const QString& prompt)
+{
+    ShowMessageBox(parent, prompt, QString());
+}
+
+QString FailureText(const Failure& failure)
+{
+    return QApplication::translate("Services", "Could not %1 %2:\n%3.")
+        .arg(QString::fromStdString(failure.action),
+             QDir::toNativeSeparators(QString::fromStdString(failure.path)),
+             QString::fromStdString(failure.reason));
+}
+
+void ReportFailure(QWidget* parent, const Failure& failure)
+{
+    QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), FailureText(failure),
+                    QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+QString ToDisplayText(std::string_view text)
+{
+    QString display = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    display.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return display;
+}
+
+std::string ToCoreText(const QString& text)
+{
+    QString core = text;
+    core.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    core.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    core.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    core.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    return core.toStdString();
+}

@@ -1,0 +1,24 @@
+#pragma once
+// The window and dialog services both programs share: the message box, the platform error
+// report and the conversion between the core's text and Qt's.
+
+#include <string>
+#include <string_view>
+
+class QString;
+class QWidget;
+struct Failure;
+
+// A modal box with the prompt, an OK button only and no icon. An empty title means the
+// program's own name (the application's display name).
+void ShowMessageBox(QWidget* parent, const QString& prompt, const QString& title);
+void ShowMessageBox(QWidget* parent, const QString& prompt);
+
+// The platform error report: a modal box, titled with the program's name, saying what failed,
+// on which path, and the system's reason. The caller ends the program afterwards.
+void ReportFailure(QWidget* parent, const Failure& failure);
+QString FailureText(const Failure& failure);
+
+// Core text is UTF-8 with CR LF between lines; Qt's plain text uses LF.
+QString ToDisplayText(std::string_view text);
+std::string ToCoreText(const QString& text);
