@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# The reader's silent start (no drop file) against a C program that only tests the same path,
+# as a ratio of mean wall times and of peak memory, measured in one run. Runs in a private mount
+# namespace with an empty /var/tmp, so the machine's drop file is neither seen nor touched.
+#   bench/startup.sh [BUILD_DIR]
+set -euo pipefail
+build=$(realpath "${1:-build}")
+reader=$build/bin/brieflet
+reference=$build/bench/bench_path_exists
+[ -x "$reader" ] && [ -x "$reference" ] || { echo "build first: $reader, $reference" >&2; exit 2; }
+
+if [ "${BRIEFLET_BENCH_INSIDE:-}" != 1 ]; then
+    unshare_flags=(--mount)
+    [ "$(id -u)" -eq 0 ] || unshare_flags+=(--map-root-user)
+    exec unshare "${unshare_flags[@]}" env BRIEFLET_BENCH_INSIDE=1 sh -c 'mount -t tmpfs tmpfs /var/tmp && exec "$@"' sh "$0" "$build"
+fi
+
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+
+hyperfine --shell=none --warmup 50 --runs "${RUNS:-2000}" -N --export-json "$out/t.json" \
+    "$reference" "$reader" >/dev/null 2>&1 || hyperfine --shell=none --warmup 50 --runs "${RUNS:-2000}" \
+    --export-json "$out/t.json" "$reference" "$reader" >/dev/null
+
+peak_kib() {  # median of the peak resident set sizes of 21 runs
+    for _ in $(seq 21); do /usr/bin/time -f %M "$1" 2>&1 >/dev/null | tail -1; done | sort -n | sed -n 11p
+}
+ref_mem=$(peak_kib "$reference")
+reader_mem=$(peak_kib "$reader")
+
+python3 - "$out/t.json" "$ref_mem" "$reader_mem" <<'PY'
+import json, sys
+runs = json.load(open(sys.argv[1]))["results"]
+ref, reader = runs[0], runs[1]
+ref_mem, reader_mem = int(sys.argv[2]), int(sys.argv[3])
+print(f"silent start, mean of {len(reader['times'])} runs:")
+print(f"  path test in C     {ref['mean']*1e6:8.0f} us  (median {ref['median']*1e6:.0f} us)")
+print(f"  brieflet           {reader['mean']*1e6:8.0f} us  (median {reader['median']*1e6:.0f} us)")
+print(f"  time ratio (mean)  {reader['mean']/ref['mean']:8.2f}   (median {reader['median']/ref['median']:.2f})")
+print(f"peak memory (median of 21 runs): C {ref_mem} KiB, brieflet {reader_mem} KiB, "
+      f"ratio {reader_mem/ref_mem:.2f}")
+PY

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# The reader's silent start loads no GUI library: the dynamic loader's own record of what it
+# loaded is read, for each way a start can end silently. A waiting message, and an unreadable
+# drop file, do load the window module (and with it Qt).
+#   silent_start_libs.sh BRIEFLET
+set -euo pipefail
+reader=$(realpath "$1")
+
+if [ "${INSIDE_PRIVATE_VAR_TMP:-}" != 1 ]; then
+    flags=(--mount)
+    [ "$(id -u)" -eq 0 ] || flags+=(--map-root-user)
+    exec unshare "${flags[@]}" env INSIDE_PRIVATE_VAR_TMP=1 sh -c 'mount -t tmpfs tmpfs /var/tmp && exec "$@"' sh "$0" "$@"
+fi
+
+drop=/var/tmp/messages.dat
+failures=0
+loaded_libs() {  # the libraries the loader opened while the reader ran; the reader's status last
+    local status=0
+    LD_DEBUG=libs LD_DEBUG_OUTPUT=/var/tmp/ld "$@" >/dev/null 2>&1 || status=$?
+    cat /var/tmp/ld.* 2>/dev/null | sed -n 's/.*calling init: //p' | sort -u
+    rm -f /var/tmp/ld.*
+    echo "status=$status"
+}
+check_silent() {
+    local name=$1 out
+    out=$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM= bash -c "$(declare -f loaded_libs); loaded_libs '$reader'")
+    if grep -qiE 'libQt|brieflet-window|libX|libxcb|libwayland' <<<"$out"; then
+        echo "FAIL $name: the silent start loaded a GUI library:"; echo "$out"; failures=$((failures + 1))
+    elif ! grep -qx 'status=0' <<<"$out"; then
+        echo "FAIL $name: expected status 0, got: $(tail -1 <<<"$out")"; failures=$((failures + 1))
+    else
+        echo "ok   $name"
+    fi
+}
+
+rm -rf "$drop"
+check_silent "no drop file"
+: >"$drop"
+check_silent "zero-byte drop file"
+printf '[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=  \r\n\r\n' >"$drop"
+check_silent "message of spaces and an empty line"
+rm -f "$drop"; mkdir "$drop"
+check_silent "directory at the drop path"
+rmdir "$drop"
+
+# A waiting message: the module is loaded (the offscreen platform needs no X server).
+printf '[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=Hello\r\n' >"$drop"
+out=$(QT_QPA_PLATFORM=offscreen bash -c "$(declare -f loaded_libs); loaded_libs timeout -s TERM 3 '$reader'")
+if grep -q 'brieflet-window' <<<"$out" && grep -q 'libQt6Widgets' <<<"$out"; then
+    echo "ok   waiting message loads the window module"
+else
+    echo "FAIL waiting message: the window module was not loaded:"; echo "$out"; failures=$((failures + 1))
+fi
+
+echo "$((5 - failures)) passed, $failures failed"
+[ "$failures" -eq 0 ]
