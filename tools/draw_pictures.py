@@ -85,14 +85,16 @@ def write_ico4(path, size, palette, indices, opaque):
 
 # --- banners -----------------------------------------------------------------------------------
 
-def letter(text, font, colour, width, height, box, extra=()):
-    """Letters text with ImageMagick, fitted into box=(w, h) and centred on a white width x height
-    ground; returns the pixels as rgb bytes."""
-    big = ["-background", "white", "-fill", colour, "-font", os.path.join(FONT_DIR, font),
-           "-pointsize", str(40 * SUPERSAMPLE), *extra, "label:" + text, "-trim", "+repage",
-           "-resize", "%dx%d" % box]
-    command = ["convert", *big, "-background", "white", "-gravity", "center",
-               "-extent", "%dx%d" % (width, height), "-depth", "8", "ppm:-"]
+def letter(text, font, colour, width, height, box, stroke, blur=0.0):
+    """Letters text with ImageMagick at SUPERSAMPLE times the size, fitted into box=(w, h) and
+    centred on a white width x height ground; returns the pixels as rgb bytes. stroke thickens the
+    letters and blur softens their edges, both in pixels of the final picture."""
+    command = ["convert", "-background", "white", "-fill", colour, "-stroke", colour,
+               "-strokewidth", "%g" % (stroke * SUPERSAMPLE), "-font", os.path.join(FONT_DIR, font),
+               "-pointsize", str(40 * SUPERSAMPLE), "label:" + text,
+               "-blur", "0x%g" % (blur * SUPERSAMPLE), "-trim", "+repage",
+               "-resize", "%dx%d" % box, "-gravity", "center", "-extent", "%dx%d" % (width, height),
+               "-depth", "8", "ppm:-"]
     ppm = subprocess.run(command, check=True, capture_output=True).stdout
     parts = ppm.split(maxsplit=4)
     assert parts[0] == b"P6" and int(parts[1]) == width and int(parts[2]) == height
@@ -103,7 +105,7 @@ def draw_reader_banner(out):
     # Z003 is a chancery script; a thin stroke in the letter colour gives it a little more weight,
     # so it stays legible at this small size.
     rgb = letter("You have a new message!", "Z003-MediumItalic.otf", "#0b5a1e", 220, 45, (214, 36),
-                 ["-stroke", "#0b5a1e", "-strokewidth", str(SUPERSAMPLE * 0.3)])
+                 stroke=0.3)
     write_bmp24(os.path.join(out, "reader-banner.bmp"), 220, 45, rgb)
 
 
@@ -111,8 +113,7 @@ def draw_composer_banner(out):
     # The composer shows only the top 41 rows of its 43-row banner, so the lettering is centred
     # in those and the two rows below stay white.
     rgb = letter("Brieflet 1.0", "URWBookman-DemiItalic.otf", "#4a1463", 198, 41, (188, 35),
-                 ["-stroke", "#4a1463", "-strokewidth", str(SUPERSAMPLE * 0.5),
-                  "-blur", "0x%g" % (SUPERSAMPLE * 0.35)])
+                 stroke=0.25, blur=0.35)
     rgb += b"\xff" * (198 * 2 * 3)
     write_bmp24(os.path.join(out, "composer-banner.bmp"), 198, 43, rgb)
 

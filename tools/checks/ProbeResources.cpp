@@ -1,11 +1,12 @@
-// Loads each compiled-in picture through QPixmap and says which one is missing or mis-sized.
+#include "ProbeResources.h"
+
 #include <QPixmap>
 #include <QSize>
 #include <QString>
 
 #include <cstdio>
 
-extern "C" __attribute__((visibility("default"))) int ProbeResources()
+int CheckPictures()
 {
     struct Picture {
         const char* path;

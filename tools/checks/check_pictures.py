@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks the committed pictures in the folder given as the first argument: the banners are
-uncompressed 24-bit BMPs of their window's size with dark lettering on a white ground, the icon is
-a one-image 32 x 32 4-bit ICO with its transparency mask, and the PNGs have their stated sizes."""
+uncompressed 24-bit BMPs of their window's size with dark lettering on a white ground, clear of
+what the window cuts off; the icon is a one-image 32 x 32 4-bit ICO with its transparency mask;
+the PNGs have their stated sizes."""
 
 import os
 import struct
@@ -21,7 +22,7 @@ def read(folder, name):
         return f.read()
 
 
-def check_banner(folder, name, width, height):
+def check_banner(folder, name, width, height, hidden_rows=0):
     data = read(folder, name)
     if not check(data[:2] == b"BM" and len(data) >= 54, name + ": not a BMP"):
         return
@@ -42,6 +43,9 @@ def check_banner(folder, name, width, height):
     check(dark > len(pixels) // 50, name + ": no lettering")
     corners = [pixels[0], pixels[w - 1], pixels[-1], pixels[-w]]
     check(all(p == b"\xff\xff\xff" for p in corners), name + ": lettering touches the edge")
+    # Rows are stored bottom up; the window cuts off the bottom hidden_rows.
+    check(all(p == b"\xff\xff\xff" for p in pixels[:hidden_rows * w]),
+          name + ": lettering in the bottom rows, which the window does not show")
 
 
 def check_ico(folder, name):
@@ -77,7 +81,7 @@ def check_png(folder, name, size, alpha):
 def main():
     folder = sys.argv[1]
     check_banner(folder, "reader-banner.bmp", 220, 45)
-    check_banner(folder, "composer-banner.bmp", 198, 43)
+    check_banner(folder, "composer-banner.bmp", 198, 43, hidden_rows=2)
     check_ico(folder, "icon.ico")
     check_png(folder, "icon.png", 32, alpha=True)
     for size in (32, 48, 128):

@@ -7,7 +7,7 @@
 #ifdef PROBE_THROUGH_MODULE
 #include <dlfcn.h>
 #else
-extern "C" int ProbeResources();
+#include "ProbeResources.h"
 #endif
 
 int main(int argc, char* argv[])
@@ -34,6 +34,6 @@ int main(int argc, char* argv[])
     }
     return probe() == 0 ? 0 : 1;
 #else
-    return ProbeResources() == 0 ? 0 : 1;
+    return CheckPictures() == 0 ? 0 : 1;
 #endif
 }
