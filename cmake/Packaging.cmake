@@ -43,12 +43,14 @@ endif()
 # Windows: the icon and version information in each program, and the GUI subsystem, so that
 # no console window opens beside them.
 if(WIN32)
+    set(version_definitions BRIEFLET_VERSION=${PROJECT_VERSION}
+        BRIEFLET_VERSION_MAJOR=${PROJECT_VERSION_MAJOR} BRIEFLET_VERSION_MINOR=${PROJECT_VERSION_MINOR}
+        BRIEFLET_VERSION_PATCH=${PROJECT_VERSION_PATCH})
     foreach(program brieflet briefpen)
         if(TARGET ${program})
-            target_sources(${program} PRIVATE ${PROJECT_SOURCE_DIR}/resources/windows/${program}.rc)
-            set_source_files_properties(${PROJECT_SOURCE_DIR}/resources/windows/${program}.rc
-                PROPERTIES COMPILE_DEFINITIONS
-                "BRIEFLET_VERSION_MAJOR=${PROJECT_VERSION_MAJOR};BRIEFLET_VERSION_MINOR=${PROJECT_VERSION_MINOR};BRIEFLET_VERSION_PATCH=${PROJECT_VERSION_PATCH};BRIEFLET_VERSION_STRING=\"${PROJECT_VERSION}\"")
+            set(rc ${PROJECT_SOURCE_DIR}/resources/windows/${program}.rc)
+            target_sources(${program} PRIVATE ${rc})
+            set_source_files_properties(${rc} PROPERTIES COMPILE_DEFINITIONS "${version_definitions}")
             set_target_properties(${program} PROPERTIES WIN32_EXECUTABLE ON)
             # The programs start at main(); MSVC looks for WinMain in a GUI program unless told.
             if(MSVC)
