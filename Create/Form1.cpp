@@ -1,0 +1,68 @@
+#include "Form1.h"
+#include "ui_Form1.h"
+
+#include "DropFile.h"
+#include "Services.h"
+
+#include <QIcon>
+#include <QKeyEvent>
+#include <QPixmap>
+
+Form1::Form1(QWidget* parent)
+    : QWidget(parent)
+    , ui(std::make_unique<Ui::Form1>())
+{
+    // Form1.ui lists the labels first, so they lie beneath the boxes and buttons: "Message:"
+    // reaches one pixel into the message box and must not hide its border.
+    ui->setupUi(this);
+    // The client area at 2520, 540 twips, 3855 x 5025 twips (15 twips to the pixel).
+    setGeometry(168, 36, 257, 335);
+    setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
+
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    setPalette(white);
+    // The banner box shows the system's window colour where the bitmap does not reach.
+    ui->Picture1->setBackgroundRole(QPalette::Base);
+    ui->Picture1->setPixmap(QPixmap(QStringLiteral(":/composer-banner.bmp")));
+
+    for (QPushButton* button : {ui->Command2, ui->Command3})
+        button->installEventFilter(this);
+    connect(ui->Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
+    connect(ui->Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
+
+    ui->Text1->setFocus();
+}
+
+Form1::~Form1() = default;
+
+void Form1::Command2_Click()
+{
+    const Status written = WriteMessageFile(ToCoreText(ui->from->text()), ToCoreText(ui->text->text()),
+                                            ToCoreText(ui->Text1->toPlainText()));
+    if (!written) {
+        // The window stays open with everything typed, so the user can try again or cancel.
+        ReportFailure(this, written.error());
+        return;
+    }
+    emit Ended();
+}
+
+void Form1::Command3_Click()
+{
+    emit Ended();
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event)
+{
+    // No button is the window's default, so Qt would leave Enter on a focused button unused;
+    // it presses that button, as Space does.
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            static_cast<QPushButton*>(watched)->click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

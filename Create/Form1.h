@@ -1,0 +1,29 @@
+#pragma once
+// The composer window: the sender, the recipient and the message, and the two commands that end
+// the program, one after saving the message into the drop file, one without.
+
+#include <QWidget>
+
+#include <memory>
+
+namespace Ui {
+class Form1;
+}
+
+class Form1 : public QWidget {
+    Q_OBJECT
+public:
+    explicit Form1(QWidget* parent = nullptr);
+    ~Form1() override;
+
+signals:
+    // The program is to end now, with nothing more handled (main() ends it on this).
+    void Ended();
+
+private:
+    void Command2_Click();
+    void Command3_Click();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    std::unique_ptr<Ui::Form1> ui;
+};

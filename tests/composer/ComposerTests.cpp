@@ -1,0 +1,466 @@
+// The composer window driven through its controls: what "Exit and Save Message" leaves in the
+// drop file, what cancelling and closing leave alone, what a failed write does to the window, and
+// the keyboard. Runs in a private mount namespace with an empty tmpfs over the drop file's folder
+// (see CMakeLists.txt), so the real drop file is never touched.
+#include "DropFile.h"
+#include "Form1.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <cstring>
+#include <sys/statfs.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr long kTmpfsMagic = 0x01021994;
+
+// The core's constant, read when first needed: it is another file's global.
+const QString& DropPath()
+{
+    static const QString path = QString::fromStdString(MessageFilePath);
+    return path;
+}
+
+const QByteArray Example = "[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=Lunch at one\r\nin the canteen\r\n";
+
+QByteArray ReadBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "<unreadable>";
+    return file.readAll();
+}
+
+bool WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+bool SetImmutable(const QString& path, bool on)
+{
+    return QProcess::execute(QStringLiteral("chattr"), {on ? QStringLiteral("+i") : QStringLiteral("-i"), path}) == 0;
+}
+
+// Leaves nothing at the drop file's path, whatever an earlier case put there.
+void ClearDropPath()
+{
+    const QFileInfo info(DropPath());
+    if (info.isSymLink() || info.isFile()) {
+        if (!QFile::remove(DropPath())) {
+            SetImmutable(DropPath(), false);
+            QFile::remove(DropPath());
+        }
+    } else if (info.isDir()) {
+        QDir(DropPath()).removeRecursively();
+    }
+}
+
+// Makes the drop file refuse writing: immutable when the file system and our rights allow it,
+// else read-only, which binds only where we lack the right to ignore it. Empty when neither works.
+QString MakeUnwritable(const QString& path)
+{
+    if (SetImmutable(path, true))
+        return QString::fromLocal8Bit(std::strerror(EPERM));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    if (::access(QFile::encodeName(path).constData(), W_OK) != 0)
+        return QString::fromLocal8Bit(std::strerror(EACCES));
+    return {};
+}
+
+// Types as a person would: a click into the box, then the keys; "\n" is the Enter key.
+void TypeInto(QWidget* box, const QString& typed)
+{
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, 5));
+    const QStringList lines = typed.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            QTest::keyClick(box, Qt::Key_Return);
+        for (const QChar c : lines[i]) {
+            if (c.unicode() < 0x80)
+                QTest::keyClick(box, c.toLatin1());
+            else  // no key of its own: arrives as text, as from an input method
+                QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+    }
+}
+
+struct Box {
+    QString title;
+    QString text;
+    QMessageBox::Icon icon;
+};
+
+// Answers every message box that opens while it lives, noting what each said.
+class BoxAnswerer {
+public:
+    BoxAnswerer()
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            boxes.append({box->windowTitle(), box->text(), box->icon()});
+            box->button(QMessageBox::Ok)->click();
+        });
+        timer_.start(10);
+    }
+    QList<Box> boxes;
+
+private:
+    QTimer timer_;
+};
+
+// One composer window, shown, with its controls found by their names.
+struct Composer {
+    Composer()
+    {
+        window.show();
+        window.activateWindow();
+        ok = QTest::qWaitForWindowActive(&window);
+        from = window.findChild<QLineEdit*>(QStringLiteral("from"));
+        to = window.findChild<QLineEdit*>(QStringLiteral("text"));
+        message = window.findChild<QPlainTextEdit*>(QStringLiteral("Text1"));
+        save = window.findChild<QPushButton*>(QStringLiteral("Command2"));
+        cancel = window.findChild<QPushButton*>(QStringLiteral("Command3"));
+        ok = ok && from && to && message && save && cancel;
+    }
+    QWidget* Control(const QString& name) const { return window.findChild<QWidget*>(name); }
+    void Type(const QString& sender, const QString& recipient, const QString& text)
+    {
+        TypeInto(from, sender);
+        TypeInto(to, recipient);
+        TypeInto(message, text);
+    }
+
+    Form1 window;
+    QSignalSpy ended{&window, &Form1::Ended};
+    QLineEdit* from;
+    QLineEdit* to;
+    QPlainTextEdit* message;
+    QPushButton* save;
+    QPushButton* cancel;
+    bool ok;
+};
+
+enum class Obstacle { Directory, ReadOnlyFile, SymbolicLink };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Obstacle)
+
+class ComposerTests : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init() { ClearDropPath(); }
+    void cleanup() { ClearDropPath(); }
+
+    void startsEmptyWithFocusInMessage();
+    void saveWritesTheTypedTexts_data();
+    void saveWritesTheTypedTexts();
+    void saveReplacesALongerMessageWhole();
+    void boxesHaveNoLengthLimitOfTheirOwn();
+    void cancelAndCloseWriteNothing_data();
+    void cancelAndCloseWriteNothing();
+    void failedSaveKeepsWindowAndTexts_data();
+    void failedSaveKeepsWindowAndTexts();
+    void keysTriggerOnlyTheFocusedButton_data();
+    void keysTriggerOnlyTheFocusedButton();
+};
+
+void ComposerTests::initTestCase()
+{
+    // Refuse to run anywhere but over a private, empty folder: never near the real drop file.
+    const QString folder = QFileInfo(DropPath()).absolutePath();
+    struct statfs fs;
+    QVERIFY2(::statfs(QFile::encodeName(folder).constData(), &fs) == 0 && fs.f_type == kTmpfsMagic,
+             "the drop file's folder must be a private tmpfs (run through CTest)");
+    QVERIFY2(QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+             "the drop file's folder must start empty");
+    QApplication::setApplicationName(QStringLiteral("Briefpen"));
+}
+
+void ComposerTests::startsEmptyWithFocusInMessage()
+{
+    // A message already waiting is neither shown nor touched.
+    QVERIFY(WriteBytes(DropPath(), Example));
+    Composer c;
+    QVERIFY(c.ok);
+
+    QVERIFY(c.from->text().isEmpty());
+    QVERIFY(c.to->text().isEmpty());
+    QVERIFY(c.message->toPlainText().isEmpty());
+    QCOMPARE(ReadBytes(DropPath()), Example);
+    QCOMPARE(QApplication::focusWidget(), c.message);
+
+    QStringList visited;
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(visited, (QStringList{"Command2", "Command3", "from", "text", "Text1"}));
+
+    for (QPushButton* button : {c.save, c.cancel})
+        QVERIFY(!button->isDefault() && !button->autoDefault());
+
+    const auto* banner = c.window.findChild<QLabel*>(QStringLiteral("Picture1"));
+    QVERIFY(banner);
+    QCOMPARE(banner->pixmap().size(), QSize(198, 43));
+    QVERIFY(!c.window.windowIcon().isNull());
+    QCOMPARE(c.window.windowTitle(), QStringLiteral("Brieflet - New Message"));
+}
+
+void ComposerTests::saveWritesTheTypedTexts_data()
+{
+    QTest::addColumn<QString>("sender");
+    QTest::addColumn<QString>("recipient");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("two lines: the 63-byte example")
+        << "Ann" << "Bob" << "Lunch at one\nin the canteen" << Example;
+    QTest::newRow("all empty: the 29-byte file")
+        << "" << "" << "" << QByteArray("[msg]\r\nfrom=\r\nto=\r\nmessage=\r\n");
+    QTest::newRow("spaces and = pass unchanged")
+        << "  Ann = A  " << " =Bob= " << "  x = y  "
+        << QByteArray("[msg]\r\nfrom=  Ann = A  \r\nto= =Bob= \r\nmessage=  x = y  \r\n");
+    QTest::newRow("message ending in a line break")
+        << "Ann" << "Bob" << "Bye\n" << QByteArray("[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=Bye\r\n\r\n");
+    QTest::newRow("message starting with a line break, blank line inside")
+        << "Ann" << "Bob" << "\nHi\n\nto=Eve"
+        << QByteArray("[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=\r\nHi\r\n\r\nto=Eve\r\n");
+    QTest::newRow("letters beyond ASCII")
+        << QString::fromUtf8("Zoë") << QString::fromUtf8("Jürgen") << QString::fromUtf8("Grüße")
+        << QByteArray("[msg]\r\nfrom=Zo\xc3\xab\r\nto=J\xc3\xbcrgen\r\nmessage=Gr\xc3\xbc\xc3\x9f" "e\r\n");
+    // Wrapping is for display only: a line wider than the box gets no break of its own.
+    const QString wide = QString(QStringLiteral("word ")).repeated(60);
+    QTest::newRow("line wider than the box")
+        << "Ann" << "Bob" << wide << QByteArray("[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=" + wide.toUtf8() + "\r\n");
+}
+
+void ComposerTests::saveWritesTheTypedTexts()
+{
+    QFETCH(QString, sender);
+    QFETCH(QString, recipient);
+    QFETCH(QString, message);
+    QFETCH(QByteArray, expected);
+
+    Composer c;
+    QVERIFY(c.ok);
+    c.Type(sender, recipient, message);
+    BoxAnswerer answerer;
+    QTest::mouseClick(c.save, Qt::LeftButton);
+
+    QCOMPARE(ReadBytes(DropPath()), expected);
+    QCOMPARE(c.ended.count(), 1);
+    QVERIFY(answerer.boxes.isEmpty());
+}
+
+void ComposerTests::saveReplacesALongerMessageWhole()
+{
+    const QByteArray older = "[msg]\r\nfrom=Somebody with a long name\r\nto=Everybody\r\nmessage="
+                           + QByteArray(400, 'o') + "\r\n" + QByteArray(400, 'p') + "\r\n";
+    QVERIFY(WriteBytes(DropPath(), older));
+    Composer c;
+    QVERIFY(c.ok);
+    c.Type("Ann", "Bob", "Lunch at one\nin the canteen");
+    QTest::mouseClick(c.save, Qt::LeftButton);
+
+    QCOMPARE(ReadBytes(DropPath()), Example);
+    QCOMPARE(c.ended.count(), 1);
+}
+
+void ComposerTests::boxesHaveNoLengthLimitOfTheirOwn()
+{
+    Composer c;
+    QVERIFY(c.ok);
+    const QString sender(40000, QLatin1Char('s'));
+    const QString recipient(50000, QLatin1Char('r'));
+    const QString message(100000, QLatin1Char('m'));
+    c.from->setText(sender);
+    c.to->setText(recipient);
+    c.message->setPlainText(message);
+    QTest::mouseClick(c.save, Qt::LeftButton);
+
+    const QByteArray expected = "[msg]\r\nfrom=" + sender.toUtf8() + "\r\nto=" + recipient.toUtf8()
+                              + "\r\nmessage=" + message.toUtf8() + "\r\n";
+    QCOMPARE(ReadBytes(DropPath()), expected);
+}
+
+void ComposerTests::cancelAndCloseWriteNothing_data()
+{
+    QTest::addColumn<bool>("byCloseBox");
+    QTest::addColumn<bool>("messageWaiting");
+
+    QTest::newRow("cancel, no drop file") << false << false;
+    QTest::newRow("cancel, a message waiting") << false << true;
+    QTest::newRow("close box, no drop file") << true << false;
+    QTest::newRow("close box, a message waiting") << true << true;
+}
+
+void ComposerTests::cancelAndCloseWriteNothing()
+{
+    QFETCH(bool, byCloseBox);
+    QFETCH(bool, messageWaiting);
+
+    if (messageWaiting)
+        QVERIFY(WriteBytes(DropPath(), Example));
+    Composer c;
+    QVERIFY(c.ok);
+    c.Type("Eve", "Mallory", "Not\nthis one");
+
+    if (byCloseBox) {
+        // The program's own loop must end with the window, with status 0; the watchdog ends a
+        // loop that would not.
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        connect(&watchdog, &QTimer::timeout, [] { QApplication::exit(2); });
+        watchdog.start(5000);
+        QTimer::singleShot(0, &c.window, [&c] { c.window.close(); });
+        QCOMPARE(QApplication::exec(), 0);
+        QVERIFY(!c.window.isVisible());
+    } else {
+        QTest::mouseClick(c.cancel, Qt::LeftButton);
+        QCOMPARE(c.ended.count(), 1);
+    }
+
+    if (messageWaiting)
+        QCOMPARE(ReadBytes(DropPath()), Example);
+    else
+        QVERIFY(!QFileInfo::exists(DropPath()));
+}
+
+void ComposerTests::failedSaveKeepsWindowAndTexts_data()
+{
+    QTest::addColumn<Obstacle>("obstacle");
+
+    QTest::newRow("a directory at the path") << Obstacle::Directory;
+    QTest::newRow("a read-only drop file") << Obstacle::ReadOnlyFile;
+    QTest::newRow("a symbolic link at the path") << Obstacle::SymbolicLink;
+}
+
+void ComposerTests::failedSaveKeepsWindowAndTexts()
+{
+    QFETCH(Obstacle, obstacle);
+
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    const QString linkTarget = scratch.filePath(QStringLiteral("target"));
+    QString reason;
+    switch (obstacle) {
+    case Obstacle::Directory:
+        QVERIFY(QDir().mkdir(DropPath()));
+        reason = QString::fromLocal8Bit(std::strerror(EISDIR));
+        break;
+    case Obstacle::ReadOnlyFile:
+        QVERIFY(WriteBytes(DropPath(), Example));
+        reason = MakeUnwritable(DropPath());
+        if (reason.isEmpty())
+            QSKIP("no way to make a file refuse writing here");
+        break;
+    case Obstacle::SymbolicLink:
+        QVERIFY(WriteBytes(linkTarget, Example) && QFile::link(linkTarget, DropPath()));
+        reason = QStringLiteral("symbolic link");
+        break;
+    }
+
+    Composer c;
+    QVERIFY(c.ok);
+    c.Type("Ann", "Bob", "Lunch at one\nin the canteen");
+    {
+        BoxAnswerer answerer;
+        QTest::mouseClick(c.save, Qt::LeftButton);
+        QCOMPARE(answerer.boxes.size(), 1);
+        const Box& box = answerer.boxes.front();
+        QCOMPARE(box.title, QStringLiteral("Briefpen"));
+        QVERIFY2(box.text.contains(QDir::toNativeSeparators(DropPath())), qPrintable(box.text));
+        QVERIFY2(box.text.contains(reason, Qt::CaseInsensitive), qPrintable(box.text));
+    }
+
+    // Nothing at the path changed.
+    switch (obstacle) {
+    case Obstacle::Directory:
+        QVERIFY(QFileInfo(DropPath()).isDir());
+        break;
+    case Obstacle::ReadOnlyFile:
+        QCOMPARE(ReadBytes(DropPath()), Example);
+        break;
+    case Obstacle::SymbolicLink:
+        QVERIFY(QFileInfo(DropPath()).isSymLink());
+        QCOMPARE(ReadBytes(linkTarget), Example);
+        break;
+    }
+    QCOMPARE(c.ended.count(), 0);
+    QVERIFY(c.window.isVisible());
+    QCOMPARE(c.from->text(), QStringLiteral("Ann"));
+    QCOMPARE(c.to->text(), QStringLiteral("Bob"));
+    QCOMPARE(c.message->toPlainText(), QStringLiteral("Lunch at one\nin the canteen"));
+
+    // Once the obstacle is gone, the same window saves what was typed.
+    ClearDropPath();
+    QTest::mouseClick(c.save, Qt::LeftButton);
+    QCOMPARE(ReadBytes(DropPath()), Example);
+    QCOMPARE(c.ended.count(), 1);
+}
+
+void ComposerTests::keysTriggerOnlyTheFocusedButton_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("ends");
+    QTest::addColumn<bool>("writes");
+    QTest::addColumn<QString>("messageAfter");
+
+    const QString typed = QStringLiteral("Hello");
+    QTest::newRow("Enter in From") << "from" << int(Qt::Key_Return) << false << false << typed;
+    QTest::newRow("keypad Enter in To") << "text" << int(Qt::Key_Enter) << false << false << typed;
+    QTest::newRow("Esc in From") << "from" << int(Qt::Key_Escape) << false << false << typed;
+    QTest::newRow("Esc in the message") << "Text1" << int(Qt::Key_Escape) << false << false << typed;
+    QTest::newRow("Esc on Exit and Cancel") << "Command3" << int(Qt::Key_Escape) << false << false << typed;
+    QTest::newRow("Enter in the message starts a line")
+        << "Text1" << int(Qt::Key_Return) << false << false << typed + QLatin1Char('\n');
+    QTest::newRow("Enter on Exit and Save presses it") << "Command2" << int(Qt::Key_Return) << true << true << typed;
+    QTest::newRow("Enter on Exit and Cancel presses it") << "Command3" << int(Qt::Key_Return) << true << false << typed;
+}
+
+void ComposerTests::keysTriggerOnlyTheFocusedButton()
+{
+    QFETCH(QString, control);
+    QFETCH(int, key);
+    QFETCH(bool, ends);
+    QFETCH(bool, writes);
+    QFETCH(QString, messageAfter);
+
+    Composer c;
+    QVERIFY(c.ok);
+    c.Type("Ann", "Bob", "Hello");
+    QWidget* target = c.Control(control);
+    QVERIFY(target);
+    target->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), target);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+
+    QCOMPARE(c.ended.count(), ends ? 1 : 0);
+    QCOMPARE(QFileInfo::exists(DropPath()), writes);
+    if (writes)
+        QCOMPARE(ReadBytes(DropPath()), QByteArray("[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=Hello\r\n"));
+    QCOMPARE(c.message->toPlainText(), messageAfter);
+}
+
+QTEST_MAIN(ComposerTests)
+#include "ComposerTests.moc"

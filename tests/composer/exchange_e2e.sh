@@ -1,0 +1,179 @@
+#!/usr/bin/env bash
+# The whole exchange as a person goes through it, with the real programs on a private X server:
+# Briefpen is cancelled after typing (nothing written), then a message is typed and saved (the
+# drop file's bytes are checked); Brieflet shows it, saves its text through the save dialog and
+# deletes it on "Exit and Delete Message"; its next start is silent.
+#
+# Usage: exchange_e2e.sh BRIEFPEN BRIEFLET WORK_DIR [DROP_FILE]
+# Run it inside a private mount namespace with an empty tmpfs over the drop file's folder (CTest
+# does); it refuses to run anywhere else. On a failure it leaves failure.png in WORK_DIR.
+set -euo pipefail
+
+briefpen=$1
+brieflet=$2
+work=$3
+drop=${4:-/var/tmp/messages.dat}
+
+for tool in Xvfb xdotool cmp import; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+
+drop_folder=$(dirname "$drop")
+if [ "$(stat -f -c %T "$drop_folder")" != tmpfs ] || [ -n "$(ls -A "$drop_folder")" ]; then
+    echo "FAIL: $drop_folder must be an empty private tmpfs (run through CTest)" >&2
+    exit 1
+fi
+
+rm -rf "$work"
+mkdir -p "$work"
+saves=$(mktemp -d)
+pids=()
+
+cleanup() {
+    local pid
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    rm -rf "$saves"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    [ -n "${DISPLAY:-}" ] && import -window root "$work/failure.png" 2>/dev/null || true
+    exit 1
+}
+trap 'fail "command failed at line $LINENO"' ERR
+
+# A private X server on a display number it picks itself.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(head -n1 "$work/display")"
+export QT_QPA_PLATFORM=xcb
+
+# Waits up to 20 s for a visible window of process $1 whose id is not among the rest; prints it.
+new_window_of() {
+    local pid=$1 w known
+    shift
+    for _ in $(seq 200); do
+        for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null || true); do
+            known=no
+            for k in "$@"; do [ "$w" = "$k" ] && known=yes; done
+            [ $known = no ] && { echo "$w"; return 0; }
+        done
+        sleep 0.1
+    done
+    return 1
+}
+
+# Waits up to 20 s for process $1 to end; prints its exit status.
+status_of() {
+    local pid=$1 status=0
+    for _ in $(seq 200); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$pid" 2>/dev/null && return 1
+    wait "$pid" || status=$?
+    echo "$status"
+}
+
+# Clicks at a point of a window, given in the window's own pixels.
+click_at() {
+    xdotool mousemove --sync --window "$1" "$2" "$3" click 1
+    sleep 0.2
+}
+
+main_window() {
+    timeout 20 xdotool search --sync --onlyvisible --name '^Brieflet - New Message' | head -n1
+}
+
+# The composer's controls, at the centres of their places in the window.
+pen_from="120 81"
+pen_to="120 97"
+pen_message="128 204"
+pen_save="128 292"
+pen_cancel="128 316"
+# The reader's buttons.
+reader_save="188 276"
+reader_delete="128 300"
+
+compose() {
+    local win
+    "$briefpen" 2>"$work/briefpen.log" &
+    pen=$!
+    pids+=($pen)
+    win=$(main_window) || fail "briefpen showed no window"
+    [ -n "$win" ] || fail "briefpen showed no window"
+    sleep 0.3
+    click_at "$win" $pen_from
+    xdotool type --delay 30 "$1"
+    click_at "$win" $pen_to
+    xdotool type --delay 30 "$2"
+    click_at "$win" $pen_message
+    xdotool type --delay 30 "$3"
+    xdotool key Return
+    xdotool type --delay 30 "$4"
+    pen_window=$win
+}
+
+expect_status() {
+    local status
+    status=$(status_of "$1") || fail "$2 did not end"
+    [ "$status" = 0 ] || fail "$2 ended with status $status"
+}
+
+# 1. Typing and cancelling writes nothing.
+compose Eve Mallory "Not this" "one either"
+click_at "$pen_window" $pen_cancel
+expect_status "$pen" "briefpen after Exit and Cancel Message"
+[ ! -e "$drop" ] || fail "Exit and Cancel Message created a drop file"
+
+# 2. Typing and saving writes the message.
+compose Ann Bob "Lunch at one" "in the canteen"
+click_at "$pen_window" $pen_save
+expect_status "$pen" "briefpen after Exit and Save Message"
+printf '[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=Lunch at one\r\nin the canteen\r\n' >"$work/expected.dat"
+cmp "$work/expected.dat" "$drop" || fail "the drop file does not hold the typed message"
+
+# 3. Cancelling again leaves the waiting message as it is.
+compose Eve Mallory "Not this" "one either"
+click_at "$pen_window" $pen_cancel
+expect_status "$pen" "briefpen after Exit and Cancel Message"
+cmp "$work/expected.dat" "$drop" || fail "Exit and Cancel Message changed the waiting message"
+
+# 4. The reader shows it and saves its text as a file.
+"$brieflet" 2>"$work/brieflet.log" &
+reader=$!
+pids+=($reader)
+reader_window=$(main_window) || fail "brieflet showed no window"
+[ -n "$reader_window" ] || fail "brieflet showed no window"
+sleep 0.3
+click_at "$reader_window" $reader_save
+dialog=$(new_window_of "$reader" "$reader_window") || fail "no save dialog appeared"
+sleep 0.5
+xdotool key ctrl+a
+xdotool type --delay 20 "$saves/lunch.txt"
+xdotool key Return
+done_box=$(new_window_of "$reader" "$reader_window" "$dialog") || fail "no box after saving"
+sleep 0.3
+xdotool key Return
+for _ in $(seq 50); do
+    xdotool search --onlyvisible --pid "$reader" 2>/dev/null | grep -qx "$done_box" || break
+    sleep 0.1
+done
+printf 'Lunch at one\r\nin the canteen\r\n' >"$work/expected.txt"
+cmp "$work/expected.txt" "$saves/lunch.txt" || fail "the saved text file is not the message"
+
+# 5. "Exit and Delete Message" removes the drop file and ends the reader.
+click_at "$reader_window" $reader_delete
+expect_status "$reader" "brieflet after Exit and Delete Message"
+[ ! -e "$drop" ] || fail "the drop file is still there after Exit and Delete Message"
+
+# 6. The next start is silent: it ends with status 0 and never reaches for a display.
+silent=0
+env -u DISPLAY -u WAYLAND_DISPLAY timeout 20 "$brieflet" >"$work/silent.out" 2>&1 || silent=$?
+[ "$silent" = 0 ] || fail "the next start of brieflet ended with status $silent"
+[ ! -s "$work/silent.out" ] || fail "the next start of brieflet printed: $(cat "$work/silent.out")"
+
+echo "PASS"
