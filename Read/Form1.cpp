@@ -1,28 +1,171 @@
 #include "Form1.h"
 
+#include "ui_Form1.h"
+
+#include "DropFile.h"
+#include "Module1.h"
 #include "Services.h"
 
-#include <QLabel>
-#include <QPlainTextEdit>
+#include <QApplication>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QStyle>
+
+namespace {
+
+// Qt's device-independent pixel: 15 twips, 1/96 inch.
+constexpr qreal pixelsPerInch = 96.0;
+constexpr qreal smallestPointSize = 6.0;
+
+// The client area's top-left corner on the screen: 2520, 540 twips.
+constexpr QPoint windowPosition{168, 36};
+
+bool TextFits(const QWidget& control, const QString& text, int horizontalMargin, int verticalMargin)
+{
+    const QFontMetrics metrics(control.font());
+    return metrics.horizontalAdvance(text) + 2 * horizontalMargin <= control.width() &&
+           metrics.height() + 2 * verticalMargin <= control.height();
+}
+
+} // namespace
 
 Form1::Form1(QWidget* parent)
     : QWidget(parent)
-    , lblFrom(new QLabel(this))
-    , lblTo(new QLabel(this))
-    , Text1(new QPlainTextEdit(this))
+    , ui(std::make_unique<Ui::Form1>())
+    , CommonDialog1(new QFileDialog(this))
 {
-    setWindowTitle(QStringLiteral("Brieflet - New Message"));
-    resize(257, 326);
-    lblFrom->setGeometry(48, 56, 129, 17);
-    lblTo->setGeometry(48, 72, 129, 17);
-    Text1->setGeometry(8, 120, 241, 137);
+    ui->setupUi(this);
+    setGeometry(QRect(windowPosition, size()));
+    ui->Picture1->setBackgroundRole(QPalette::Base);
+    ui->Picture1->setForegroundRole(QPalette::Text);
+    FitFont();
+
+    for (QPushButton* button : {ui->Command1, ui->Command2, ui->Command3})
+        button->installEventFilter(this);
+    connect(ui->Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
+    connect(ui->Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
+    connect(ui->Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
 }
+
+Form1::~Form1() = default;
 
 void Form1::PresentMessage(const PendingMessage& message)
 {
     shown_ = message;
-    lblFrom->setText(QString::fromStdString(message.From));
-    lblTo->setText(QString::fromStdString(message.To));
-    Text1->setPlainText(ToDisplayText(message.Message));
+    const QString from = QString::fromStdString(message.From);
+    const QString to = QString::fromStdString(message.To);
+    ui->lblFrom->setText(from);
+    ui->lblTo->setText(to);
+    ui->Text1->setPlainText(ToDisplayText(message.Message));
+    ui->lblFrom->setAccessibleName(ui->Label1->text() + u' ' + from);
+    ui->lblTo->setAccessibleName(ui->Label4->text() + u' ' + to);
     show();
+}
+
+// The boxes keep their sizes whatever the font, so the system's font is taken at the largest
+// size, no larger than its own, at which every fixed caption fits its box.
+void Form1::FitFont()
+{
+    QFont font = QApplication::font(this);
+    const int buttonMargin = style()->pixelMetric(QStyle::PM_ButtonMargin) +
+                             style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    auto allFit = [&] {
+        for (const QLabel* label : {ui->Label1, ui->Label3, ui->Label4}) {
+            if (!TextFits(*label, label->text(), 0, 0))
+                return false;
+        }
+        for (const QPushButton* button : {ui->Command1, ui->Command2, ui->Command3}) {
+            if (!TextFits(*button, button->text(), buttonMargin, 4))
+                return false;
+        }
+        return true;
+    };
+    for (;;) {
+        setFont(font);
+        if (allFit() || font.pointSizeF() - 0.5 < smallestPointSize)
+            return;
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    }
+}
+
+// Buttons here are never "default" ones, and Qt presses a plain button only on Space; Enter
+// presses the one that has the focus too.
+bool Form1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (enter && plain) {
+            static_cast<QPushButton*>(watched)->click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Form1::Command1_Click()
+{
+    if (!PrintClientArea())
+        ShowMessageBox(this, tr("There has been an error. Please check your printer driver installation."));
+}
+
+// The client area as it stands on screen, at its size on screen, on the default printer. Without
+// a print queue Qt would quietly write a PDF file instead; that counts as no printer.
+bool Form1::PrintClientArea()
+{
+    const QPrinterInfo queue = QPrinterInfo::defaultPrinter();
+    if (queue.isNull())
+        return false;
+    QPrinter printer(queue, QPrinter::HighResolution);
+    if (!printer.isValid() || printer.outputFormat() != QPrinter::NativeFormat)
+        return false;
+    printer.setDocName(windowTitle());
+
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return false;
+    painter.scale(printer.logicalDpiX() / pixelsPerInch, printer.logicalDpiY() / pixelsPerInch);
+    render(&painter);
+    return painter.end();
+}
+
+void Form1::Command2_Click()
+{
+    CommonDialog1->setAcceptMode(QFileDialog::AcceptSave);
+    CommonDialog1->setFileMode(QFileDialog::AnyFile);
+    CommonDialog1->setOption(QFileDialog::DontConfirmOverwrite);
+    CommonDialog1->setDefaultSuffix(QString());
+    const QString allFiles = tr("All Files (*.*)");
+    const QString textFiles = tr("Text Files (*.txt)");
+    CommonDialog1->setNameFilters({allFiles, textFiles});
+    CommonDialog1->selectNameFilter(textFiles);
+    if (!lastSavedName_.isEmpty())
+        CommonDialog1->selectFile(lastSavedName_);
+
+    if (CommonDialog1->exec() != QDialog::Accepted || CommonDialog1->selectedFiles().isEmpty())
+        return;
+    lastSavedName_ = CommonDialog1->selectedFiles().constFirst();
+
+    const std::string name = lastSavedName_.toStdString();
+    if (FileExists(name)) {
+        ShowMessageBox(this, FileAlreadyExistsPrompt());
+        return;
+    }
+    SaveTextFile(*ui->Text1, name);
+}
+
+void Form1::Command3_Click()
+{
+    const auto deleted = DeleteShownMessage(shown_, MessageFilePath);
+    int status = 0;
+    if (!deleted) {
+        ReportFailure(this, deleted.error());
+        status = 1;
+    }
+    emit Ended(status);
+    close();
 }

@@ -1,23 +1,49 @@
 #pragma once
-// The reader window: shows the waiting message and offers print, save and delete.
+// The reader window: shows the waiting message and offers print, save and delete. The message
+// lives in the controls; the window also keeps the copy it was given, so that deleting removes
+// that message and never a newer one saved meanwhile.
 
 #include "DropText.h"
 
+#include <QString>
 #include <QWidget>
 
-class QLabel;
-class QPlainTextEdit;
+#include <memory>
+
+class QFileDialog;
+namespace Ui {
+class Form1;
+}
 
 class Form1 : public QWidget {
     Q_OBJECT
 public:
     explicit Form1(QWidget* parent = nullptr);
+    ~Form1() override;
+
     // Fills the window with the message and shows it modeless; returns at once.
     void PresentMessage(const PendingMessage& message);
 
+signals:
+    // "Exit and Delete Message" has unloaded the window: the program is to end at once with this
+    // status. The close box does not emit it; it just closes the last window.
+    void Ended(int exitStatus);
+
 private:
-    QLabel* lblFrom;
-    QLabel* lblTo;
-    QPlainTextEdit* Text1;
+    void Command1_Click();
+    void Command2_Click();
+    void Command3_Click();
+
+    void FitFont();
+    bool PrintClientArea();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    std::unique_ptr<Ui::Form1> ui;
+    QFileDialog* CommonDialog1;
+    QString lastSavedName_;
     PendingMessage shown_;
 };
+
+// What a save under a name that is already taken answers, whether the dialog's test or the
+// exclusive create found it.
+QString FileAlreadyExistsPrompt();

@@ -31,7 +31,9 @@ extern "C" __attribute__((visibility("default"))) int BriefletRunReader(const ch
     int status;
     {
         Form1 window;
+        QObject::connect(&window, &Form1::Ended, [](int exitStatus) { EndAtOnce(exitStatus); });
         window.PresentMessage({message->from, message->to, message->message});
+        // Ends here only through the close box, which leaves the message for the next start.
         status = QApplication::exec();
     }
     delete app;

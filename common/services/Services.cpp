@@ -7,6 +7,9 @@
 #include <QMessageBox>
 #include <QString>
 
+#include <cstdio>
+#include <cstdlib>
+
 void ShowMessageBox(QWidget* parent, const QString& prompt, const QString& title)
 {
     QMessageBox box(QMessageBox::NoIcon, title.isEmpty() ? QApplication::applicationDisplayName() : title, prompt,
@@ -34,6 +37,14 @@ void ReportFailure(QWidget* parent, const Failure& failure)
                     QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     box.exec();
+}
+
+void EndAtOnce(int exitStatus)
+{
+    // Nothing is held open between events, so there is nothing to tidy; leaving the event loop
+    // instead would still deliver the events already queued, a second click among them.
+    std::fflush(nullptr);
+    std::_Exit(exitStatus);
 }
 
 QString ToDisplayText(std::string_view text)

@@ -1,6 +1,6 @@
 #pragma once
 // The window and dialog services both programs share: the message box, the platform error
-// report and the conversion between the core's text and Qt's.
+// report, ending at once and the conversion between the core's text and Qt's.
 
 #include <string>
 #include <string_view>
@@ -18,6 +18,9 @@ void ShowMessageBox(QWidget* parent, const QString& prompt);
 // on which path, and the system's reason. The caller ends the program afterwards.
 void ReportFailure(QWidget* parent, const Failure& failure);
 QString FailureText(const Failure& failure);
+
+// Ends the program from inside an event handler: no further event runs and no window is asked.
+[[noreturn]] void EndAtOnce(int exitStatus);
 
 // Core text is UTF-8 with CR LF between lines; Qt's plain text uses LF.
 QString ToDisplayText(std::string_view text);

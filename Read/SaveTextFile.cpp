@@ -1,0 +1,33 @@
+#include "Module1.h"
+
+#include "Form1.h"
+
+#include "FileSystem.h"
+#include "Services.h"
+#include "TextCodec.h"
+
+#include <QCoreApplication>
+#include <QPlainTextEdit>
+
+QString FileAlreadyExistsPrompt()
+{
+    return QCoreApplication::translate("SaveTextFile",
+                                       "File already exists. Delete the file first to use the same filename.");
+}
+
+// The name was found free a moment ago, but nothing reserves it: the file is created
+// exclusively, so a name taken since is refused like one taken before.
+void SaveTextFile(const QPlainTextEdit& box, const std::string& path)
+{
+    QWidget* window = box.window();
+    const std::string bytes = EncodeFileText(ToCoreText(box.toPlainText()) + "\r\n");
+    const Status written = WriteNewFile(path, bytes);
+    if (written)
+        ShowMessageBox(window, QCoreApplication::translate("SaveTextFile", "File written successfully!"),
+                       QCoreApplication::translate("SaveTextFile", "Done"));
+    else if (written.error().kind == FailureKind::AlreadyExists)
+        ShowMessageBox(window, FileAlreadyExistsPrompt());
+    else
+        ShowMessageBox(window, QCoreApplication::translate("SaveTextFile", "There has been a error!"),
+                       QCoreApplication::translate("SaveTextFile", "Error"));
+}

@@ -1,0 +1,122 @@
+// "Exit and Delete Message" and the close box, on the real drop file path. The test runs in a
+// private mount namespace with an empty tmpfs over the drop file's folder (private_var_tmp.sh);
+// it refuses to run anywhere else.
+#include "Form1.h"
+
+#include "DropFile.h"
+#include "ModalAnswerer.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#ifndef TMPFS_MAGIC
+#define TMPFS_MAGIC 0x01021994
+#endif
+
+Q_DECLARE_METATYPE(PendingMessage)
+
+namespace {
+
+const PendingMessage shown{"Ann", "Bob", "Lunch at noon?\r\nBring the keys."};
+
+bool DropFolderIsPrivate()
+{
+    const QByteArray folder = QFileInfo(QString::fromStdString(MessageFilePath)).absolutePath().toLocal8Bit();
+    struct statfs info;
+    return qEnvironmentVariableIsSet("BRIEFLET_PRIVATE_VAR_TMP") && ::statfs(folder.constData(), &info) == 0 &&
+           info.f_type == TMPFS_MAGIC;
+}
+
+PendingMessage FileNow()
+{
+    return {LookupField("From", MessageFilePath).value_or("?"), LookupField("To", MessageFilePath).value_or("?"),
+            ReadWholeMessage(MessageFilePath).value_or("?")};
+}
+
+} // namespace
+
+class DeleteMessageTests : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void exitAndDelete_data();
+    void exitAndDelete();
+    void closeBoxKeepsTheMessage();
+};
+
+void DeleteMessageTests::initTestCase()
+{
+    if (!DropFolderIsPrivate())
+        QFAIL("the drop file's folder is not a private tmpfs; run through private_var_tmp.sh");
+    QApplication::setApplicationDisplayName(QStringLiteral("Brieflet"));
+}
+
+void DeleteMessageTests::init()
+{
+    ::unlink(MessageFilePath.c_str());
+    QVERIFY(WriteMessageFile(shown.From, shown.To, shown.Message));
+}
+
+void DeleteMessageTests::exitAndDelete_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("reported");
+    QTest::addColumn<bool>("fileLeft");
+    QTest::newRow("the message shown") << "" << 0 << false << false;
+    QTest::newRow("file deleted by other means") << "delete" << 1 << true << false;
+    QTest::newRow("newer message saved meanwhile") << "newer" << 0 << false << true;
+}
+
+void DeleteMessageTests::exitAndDelete()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(int, status);
+    QFETCH(bool, reported);
+    QFETCH(bool, fileLeft);
+    const PendingMessage newer{"Cy", "Bob", "Forget lunch."};
+
+    ModalAnswerer answerer;
+    Form1 window;
+    QSignalSpy ended(&window, &Form1::Ended);
+    window.PresentMessage(shown);
+    if (meanwhile == u"delete")
+        QVERIFY(::unlink(MessageFilePath.c_str()) == 0);
+    else if (meanwhile == u"newer")
+        QVERIFY(WriteMessageFile(newer.From, newer.To, newer.Message));
+    window.findChild<QPushButton*>(QStringLiteral("Command3"))->click();
+
+    QCOMPARE(ended.count(), 1);
+    QCOMPARE(ended.first().first().toInt(), status);
+    QCOMPARE(FileExists(MessageFilePath), fileLeft);
+    if (fileLeft)
+        QCOMPARE(FileNow(), newer);
+    QCOMPARE(answerer.boxes.size(), reported ? 1 : 0);
+    if (reported) {
+        QCOMPARE(answerer.boxes.first().title, QStringLiteral("Brieflet"));
+        QVERIFY2(answerer.boxes.first().text.contains(QString::fromStdString(MessageFilePath)),
+                 qPrintable(answerer.boxes.first().text));
+        QVERIFY(answerer.boxes.first().okOnly);
+    }
+    QVERIFY(!window.isVisible());
+}
+
+void DeleteMessageTests::closeBoxKeepsTheMessage()
+{
+    Form1 window;
+    QSignalSpy ended(&window, &Form1::Ended);
+    window.PresentMessage(shown);
+    QVERIFY(window.close());
+    QVERIFY(ended.isEmpty());
+    QCOMPARE(FileNow(), shown);
+}
+
+QTEST_MAIN(DeleteMessageTests)
+#include "DeleteMessageTests.moc"

@@ -1,0 +1,43 @@
+#pragma once
+// Answers the modal boxes and dialogs a test provokes, as a person would, and records what they
+// said. A timer looks for the active modal widget; a message box is read and confirmed, a file
+// dialog is handed to the test's own answer.
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+
+class QFileDialog;
+
+class ModalAnswerer : public QObject {
+    Q_OBJECT
+public:
+    struct Box {
+        QString title;
+        QString text;
+        bool hasIcon;
+        bool okOnly;
+    };
+    using DialogAnswer = std::function<void(QFileDialog&)>;
+
+    ModalAnswerer();
+
+    // Each file dialog that opens takes the next answer; with none left it is cancelled.
+    void AnswerDialogWith(DialogAnswer answer) { dialogAnswers_.append(std::move(answer)); }
+
+    QList<Box> boxes;
+    int dialogsSeen = 0;
+
+private:
+    void Look();
+
+    QTimer timer_;
+    QList<DialogAnswer> dialogAnswers_;
+};
+
+// Dialog answers: type a name into the dialog and press Save; press Cancel.
+ModalAnswerer::DialogAnswer ChooseName(const QString& path);
+void CancelDialog(QFileDialog& dialog);

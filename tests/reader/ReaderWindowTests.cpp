@@ -1,0 +1,304 @@
+// The reader window as Main hands it a message: its controls, their places, the keyboard, the
+// font, and the printer-less print command.
+#include "Form1.h"
+
+#include "ModalAnswerer.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QStyle>
+#include <QTest>
+
+Q_DECLARE_METATYPE(PendingMessage)
+
+namespace {
+
+const PendingMessage twoLines{"Ann", "Bob", "Lunch at noon?\r\nBring the keys."};
+
+template <class Control>
+Control* Find(const Form1& window, const char* name)
+{
+    auto* control = window.findChild<Control*>(QLatin1String(name));
+    if (!control)
+        qFatal("no control %s", name);
+    return control;
+}
+
+QList<QPushButton*> Buttons(const Form1& window)
+{
+    return {Find<QPushButton>(window, "Command1"), Find<QPushButton>(window, "Command2"),
+            Find<QPushButton>(window, "Command3")};
+}
+
+} // namespace
+
+class ReaderWindowTests : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void showsTheMessage_data();
+    void showsTheMessage();
+    void controlsKeepTheirPlaces_data();
+    void controlsKeepTheirPlaces();
+    void controlSettings();
+    void tabVisitsTheBoxAndTheButtons();
+    void keys();
+    void captionsFitTheirBoxes();
+    void printWithoutPrinter();
+    void printToTheDefaultQueue();
+};
+
+void ReaderWindowTests::initTestCase()
+{
+    QApplication::setApplicationDisplayName(QStringLiteral("Brieflet"));
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+}
+
+void ReaderWindowTests::showsTheMessage_data()
+{
+    QTest::addColumn<PendingMessage>("message");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("two lines") << twoLines << "Lunch at noon?\nBring the keys.";
+    QTest::newRow("one line") << PendingMessage{"Ann", "Bob", "Hi"} << "Hi";
+    QTest::newRow("blank lines kept")
+        << PendingMessage{"Ann", "Bob", "a\r\n\r\nb\r\n"} << "a\n\nb\n";
+    QTest::newRow("markup and ampersands literal")
+        << PendingMessage{"<b>Ann</b> & Co", "R&D", "<i>x</i> &amp;"} << "<i>x</i> &amp;";
+    QTest::newRow("no sender, no recipient") << PendingMessage{"", "", "Who?"} << "Who?";
+}
+
+void ReaderWindowTests::showsTheMessage()
+{
+    QFETCH(PendingMessage, message);
+    QFETCH(QString, text);
+    Form1 window;
+    QVERIFY(!window.isVisible());
+    window.PresentMessage(message);
+    QVERIFY(window.isVisible());
+
+    QCOMPARE(window.windowTitle(), QStringLiteral("Brieflet - New Message"));
+    const QString from = QString::fromStdString(message.From);
+    const QString to = QString::fromStdString(message.To);
+    auto* lblFrom = Find<QLabel>(window, "lblFrom");
+    auto* lblTo = Find<QLabel>(window, "lblTo");
+    auto* text1 = Find<QPlainTextEdit>(window, "Text1");
+    QCOMPARE(lblFrom->text(), from);
+    QCOMPARE(lblTo->text(), to);
+    QCOMPARE(text1->toPlainText(), text);
+    QCOMPARE(text1->blockCount(), text.count(u'\n') + 1);
+    QCOMPARE(lblFrom->accessibleName(), QStringLiteral("From: ") + from);
+    QCOMPARE(lblTo->accessibleName(), QStringLiteral("To: ") + to);
+
+    QCOMPARE(Find<QLabel>(window, "Label1")->text(), QStringLiteral("From:"));
+    QCOMPARE(Find<QLabel>(window, "Label3")->text(), QStringLiteral("Message:"));
+    QCOMPARE(Find<QLabel>(window, "Label4")->text(), QStringLiteral("To:"));
+    QCOMPARE(text1->accessibleName(), QStringLiteral("Message:"));
+    const QStringList captions{"Print Message", "Save Message", "Exit and Delete Message"};
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(Buttons(window)[i]->text(), captions[i]);
+        QCOMPARE(Buttons(window)[i]->accessibleName(), captions[i]);
+    }
+}
+
+void ReaderWindowTests::controlsKeepTheirPlaces_data()
+{
+    // Twips, as the window was drawn; 15 to a pixel.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("twips");
+    QTest::newRow("Picture1") << "Picture1" << QRect(240, 0, 3375, 735);
+    QTest::newRow("Label1") << "Label1" << QRect(240, 840, 495, 255);
+    QTest::newRow("lblFrom") << "lblFrom" << QRect(720, 840, 1935, 255);
+    QTest::newRow("Label3") << "Label3" << QRect(120, 1560, 1335, 255);
+    QTest::newRow("Text1") << "Text1" << QRect(120, 1800, 3615, 2055);
+    QTest::newRow("Command1") << "Command1" << QRect(120, 3960, 1815, 375);
+    QTest::newRow("Command2") << "Command2" << QRect(1920, 3960, 1815, 375);
+    QTest::newRow("Command3") << "Command3" << QRect(120, 4320, 3615, 375);
+    QTest::newRow("Label4") << "Label4" << QRect(240, 1080, 495, 255);
+    QTest::newRow("lblTo") << "lblTo" << QRect(720, 1080, 1935, 255);
+}
+
+void ReaderWindowTests::controlsKeepTheirPlaces()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, twips);
+    const QRect pixels(twips.x() / 15, twips.y() / 15, twips.width() / 15, twips.height() / 15);
+    Form1 window;
+    window.PresentMessage({std::string(300, 'W'), "Bob", std::string(5000, 'x')});
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // Client area 3855 x 4890 twips with its corner at 2520, 540.
+    QCOMPARE(window.geometry(), QRect(168, 36, 257, 326));
+
+    auto* control = window.findChild<QWidget*>(name);
+    QVERIFY(control);
+    QCOMPARE(control->geometry(), pixels);
+    window.resize(600, 700);
+    QCOMPARE(control->geometry(), pixels);
+    window.resize(100, 80);
+    QCOMPARE(control->geometry(), pixels);
+}
+
+void ReaderWindowTests::controlSettings()
+{
+    Form1 window;
+    window.PresentMessage(twoLines);
+    QVERIFY(window.layout() == nullptr);
+    QVERIFY(!window.windowIcon().isNull());
+    QVERIFY(window.autoFillBackground());
+    QCOMPARE(window.palette().color(QPalette::Window), QColor(Qt::white));
+
+    auto* text1 = Find<QPlainTextEdit>(window, "Text1");
+    QVERIFY(!text1->isReadOnly());
+    QCOMPARE(text1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(text1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(text1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QVERIFY(text1->tabChangesFocus());
+
+    for (const char* name : {"Label1", "lblFrom", "Label3", "Label4", "lblTo"}) {
+        auto* label = Find<QLabel>(window, name);
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        QCOMPARE(label->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+        QVERIFY(!label->wordWrap());
+        QVERIFY(label->autoFillBackground());
+        QCOMPARE(label->palette().color(label->backgroundRole()), QColor(Qt::white));
+        QCOMPARE(label->buddy(), nullptr);
+    }
+    auto* picture = Find<QLabel>(window, "Picture1");
+    QCOMPARE(picture->frameShape(), QFrame::NoFrame);
+    QCOMPARE(picture->pixmap().size(), QSize(220, 45));
+    QCOMPARE(picture->alignment(), Qt::AlignLeft | Qt::AlignTop);
+    QVERIFY(!picture->hasScaledContents());
+    QVERIFY(picture->autoFillBackground());
+    QCOMPARE(picture->backgroundRole(), QPalette::Base);
+
+    for (QPushButton* button : Buttons(window)) {
+        QVERIFY(!button->autoDefault());
+        QVERIFY(!button->isDefault());
+        QVERIFY(!button->text().contains(u'&'));
+    }
+}
+
+void ReaderWindowTests::tabVisitsTheBoxAndTheButtons()
+{
+    Form1 window;
+    window.PresentMessage(twoLines);
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto* text1 = Find<QPlainTextEdit>(window, "Text1");
+    QTRY_COMPARE(QApplication::focusWidget(), text1);
+
+    const QList<QWidget*> order{Buttons(window)[0], Buttons(window)[1], Buttons(window)[2], text1};
+    for (QWidget* next : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), next);
+    }
+    QCOMPARE(text1->toPlainText(), QStringLiteral("Lunch at noon?\nBring the keys."));
+}
+
+void ReaderWindowTests::keys()
+{
+    ModalAnswerer answerer;
+    Form1 window;
+    window.PresentMessage(twoLines);
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    // Enter in the message box starts a new line; no button takes it.
+    auto* text1 = Find<QPlainTextEdit>(window, "Text1");
+    text1->setFocus();
+    text1->moveCursor(QTextCursor::End);
+    QTest::keyClick(text1, Qt::Key_Return);
+    QTest::keyClicks(text1, "C");
+    QCOMPARE(text1->toPlainText(), QStringLiteral("Lunch at noon?\nBring the keys.\nC"));
+    QCOMPARE(answerer.dialogsSeen, 0);
+
+    // Escape presses nothing and closes nothing.
+    QTest::keyClick(text1, Qt::Key_Escape);
+    QTest::qWait(100);
+    QVERIFY(window.isVisible());
+    QCOMPARE(answerer.dialogsSeen, 0);
+    QVERIFY(answerer.boxes.isEmpty());
+
+    // Enter on a focused button presses that button and no other.
+    auto* save = Buttons(window)[1];
+    QSignalSpy pressed(save, &QPushButton::clicked);
+    QSignalSpy printed(Buttons(window)[0], &QPushButton::clicked);
+    save->setFocus();
+    QTest::keyClick(save, Qt::Key_Return);
+    QCOMPARE(pressed.count(), 1);
+    QCOMPARE(answerer.dialogsSeen, 1);
+    QTest::keyClick(save, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(pressed.count(), 2);
+    QCOMPARE(printed.count(), 0);
+    QVERIFY(answerer.boxes.isEmpty());
+}
+
+void ReaderWindowTests::captionsFitTheirBoxes()
+{
+    Form1 window;
+    window.PresentMessage(twoLines);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.font().family(), QApplication::font().family());
+    for (const char* name : {"Label1", "Label3", "Label4", "lblFrom", "lblTo"}) {
+        auto* label = Find<QLabel>(window, name);
+        const QFontMetrics metrics(label->font());
+        QVERIFY2(metrics.horizontalAdvance(label->text()) <= label->contentsRect().width(), name);
+        QVERIFY2(metrics.height() <= label->contentsRect().height(), name);
+    }
+    for (QPushButton* button : Buttons(window)) {
+        const QFontMetrics metrics(button->font());
+        const int margins = 2 * button->style()->pixelMetric(QStyle::PM_ButtonMargin);
+        QVERIFY2(metrics.horizontalAdvance(button->text()) + margins <= button->width(), qPrintable(button->text()));
+        QVERIFY2(metrics.height() < button->height(), qPrintable(button->text()));
+    }
+    auto* text1 = Find<QPlainTextEdit>(window, "Text1");
+    QCOMPARE(text1->font(), window.font());
+}
+
+void ReaderWindowTests::printWithoutPrinter()
+{
+    // CTest points CUPS_SERVER at a socket where no server listens.
+    if (!qEnvironmentVariableIsSet("CUPS_SERVER"))
+        QSKIP("needs CUPS_SERVER pointing at a socket with no server behind it");
+    ModalAnswerer answerer;
+    Form1 window;
+    window.PresentMessage(twoLines);
+    auto* print = Buttons(window)[0];
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        print->click();
+        QCOMPARE(answerer.boxes.size(), attempt);
+        const ModalAnswerer::Box& box = answerer.boxes.last();
+        QCOMPARE(box.text, QStringLiteral("There has been an error. Please check your printer driver installation."));
+        QCOMPARE(box.title, QStringLiteral("Brieflet"));
+        QVERIFY(!box.hasIcon);
+        QVERIFY(box.okOnly);
+        QVERIFY(window.isVisible());
+        QVERIFY(print->isEnabled());
+    }
+    QCOMPARE(Find<QPlainTextEdit>(window, "Text1")->toPlainText(), QStringLiteral("Lunch at noon?\nBring the keys."));
+}
+
+// Run by print_to_private_cups.sh against a queue whose device is a file; the script checks
+// what reached the file.
+void ReaderWindowTests::printToTheDefaultQueue()
+{
+    const QString queue = qEnvironmentVariable("BRIEFLET_TEST_PRINT_QUEUE");
+    if (queue.isEmpty())
+        QSKIP("needs a private print server; run through print_to_private_cups.sh");
+    QCOMPARE(QPrinterInfo::defaultPrinter().printerName(), queue);
+    ModalAnswerer answerer;
+    Form1 window;
+    window.PresentMessage(twoLines);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    Buttons(window)[0]->click();
+    QTest::qWait(100);
+    QVERIFY(answerer.boxes.isEmpty());
+    QVERIFY(window.isVisible());
+}
+
+QTEST_MAIN(ReaderWindowTests)
+#include "ReaderWindowTests.moc"

@@ -1,0 +1,308 @@
+// "Save Message": the dialog, the refusals, and the bytes of the file written.
+#include "Form1.h"
+#include "Module1.h"
+
+#include "ModalAnswerer.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString written = QStringLiteral("File written successfully!");
+const QString exists = QStringLiteral("File already exists. Delete the file first to use the same filename.");
+const QString failed = QStringLiteral("There has been a error!");
+
+QByteArray Contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+void Put(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// A window showing a message, with the handles a test needs.
+struct Reader {
+    Reader()
+    {
+        window.PresentMessage({"Ann", "Bob", "Lunch at noon?\r\nBring the keys."});
+        text1 = window.findChild<QPlainTextEdit*>(QStringLiteral("Text1"));
+        save = window.findChild<QPushButton*>(QStringLiteral("Command2"));
+    }
+    Form1 window;
+    QPlainTextEdit* text1;
+    QPushButton* save;
+};
+
+} // namespace
+
+class SaveMessageTests : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void writesTheText_data();
+    void writesTheText();
+    void writesTheTextAsEdited();
+    void dialogSettings();
+    void takenNameIsRefused_data();
+    void takenNameIsRefused();
+    void savingTwiceUnderOneName();
+    void nameTakenAfterTheDialog();
+    void cancelDoesNothing();
+    void missingFolder();
+    void deviceNameCountsAsTaken();
+    void fullDisk();
+
+private:
+    void ExpectOneBox(const QString& text, const QString& title);
+
+    QTemporaryDir dir_;
+    std::unique_ptr<ModalAnswerer> answerer_;
+};
+
+void SaveMessageTests::initTestCase()
+{
+    QApplication::setApplicationDisplayName(QStringLiteral("Brieflet"));
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    QVERIFY(dir_.isValid());
+}
+
+void SaveMessageTests::init()
+{
+    answerer_ = std::make_unique<ModalAnswerer>();
+}
+
+void SaveMessageTests::ExpectOneBox(const QString& text, const QString& title)
+{
+    QCOMPARE(answerer_->boxes.size(), 1);
+    const ModalAnswerer::Box& box = answerer_->boxes.first();
+    QCOMPARE(box.text, text);
+    QCOMPARE(box.title, title);
+    QVERIFY(!box.hasIcon);
+    QVERIFY(box.okOnly);
+}
+
+void SaveMessageTests::writesTheText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("two lines") << "a\nb" << "two.txt" << QByteArray("a\r\nb\r\n");
+    QTest::newRow("empty") << "" << "empty.txt" << QByteArray("\r\n");
+    QTest::newRow("ends with a line break") << "a\n" << "ends.txt" << QByteArray("a\r\n\r\n");
+    QTest::newRow("no extension added") << "x" << "plain" << QByteArray("x\r\n");
+    QTest::newRow("other extension kept") << "x" << "notes.md" << QByteArray("x\r\n");
+    QTest::newRow("beyond ASCII") << QStringLiteral("Grüße €") << "utf8.txt"
+                                  << QByteArray("Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC\r\n");
+}
+
+void SaveMessageTests::writesTheText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    Reader reader;
+    reader.text1->setPlainText(text);
+    const QString path = dir_.filePath(name);
+    answerer_->AnswerDialogWith(ChooseName(path));
+    reader.save->click();
+
+    ExpectOneBox(written, QStringLiteral("Done"));
+    QCOMPARE(Contents(path), bytes);
+    QVERIFY(!QFile::exists(path + QStringLiteral(".txt")));
+}
+
+void SaveMessageTests::writesTheTextAsEdited()
+{
+    Reader reader;
+    reader.text1->setFocus();
+    reader.text1->moveCursor(QTextCursor::End);
+    QTest::keyClick(reader.text1, Qt::Key_Return);
+    QTest::keyClicks(reader.text1, "Ann");
+    const QString path = dir_.filePath(QStringLiteral("edited.txt"));
+    answerer_->AnswerDialogWith(ChooseName(path));
+    reader.save->click();
+
+    ExpectOneBox(written, QStringLiteral("Done"));
+    QCOMPARE(Contents(path), QByteArray("Lunch at noon?\r\nBring the keys.\r\nAnn\r\n"));
+}
+
+void SaveMessageTests::dialogSettings()
+{
+    Reader reader;
+    QStringList filters;
+    QString selected;
+    QFileDialog::AcceptMode mode{};
+    bool asksBeforeOverwriting = true;
+    QString suffix = QStringLiteral("unset");
+    answerer_->AnswerDialogWith([&](QFileDialog& dialog) {
+        filters = dialog.nameFilters();
+        selected = dialog.selectedNameFilter();
+        mode = dialog.acceptMode();
+        asksBeforeOverwriting = !dialog.testOption(QFileDialog::DontConfirmOverwrite);
+        suffix = dialog.defaultSuffix();
+        CancelDialog(dialog);
+    });
+    reader.save->click();
+
+    QCOMPARE(answerer_->dialogsSeen, 1);
+    QCOMPARE(filters, (QStringList{"All Files (*.*)", "Text Files (*.txt)"}));
+    QCOMPARE(selected, QStringLiteral("Text Files (*.txt)"));
+    QCOMPARE(mode, QFileDialog::AcceptSave);
+    QVERIFY(!asksBeforeOverwriting);
+    QCOMPARE(suffix, QString());
+}
+
+void SaveMessageTests::takenNameIsRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("throughLink");
+    QTest::newRow("ordinary file") << "taken.txt" << 0644 << false;
+    QTest::newRow("read-only file") << "readonly.txt" << 0444 << false;
+    QTest::newRow("dot file") << ".hidden" << 0644 << false;
+    QTest::newRow("link to a file") << "target.txt" << 0644 << true;
+}
+
+void SaveMessageTests::takenNameIsRefused()
+{
+    QFETCH(QString, name);
+    QFETCH(int, mode);
+    QFETCH(bool, throughLink);
+    const QString path = dir_.filePath(name);
+    Put(path, "keep me");
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), static_cast<mode_t>(mode)) == 0);
+    QString chosen = path;
+    if (throughLink) {
+        chosen = dir_.filePath(QStringLiteral("link-to-") + name);
+        QVERIFY(QFile::link(path, chosen));
+    }
+
+    Reader reader;
+    answerer_->AnswerDialogWith(ChooseName(chosen));
+    reader.save->click();
+
+    ExpectOneBox(exists, QStringLiteral("Brieflet"));
+    QCOMPARE(Contents(path), QByteArray("keep me"));
+}
+
+// The dialog opens again on the name chosen last; taking it as it stands is refused.
+void SaveMessageTests::savingTwiceUnderOneName()
+{
+    Reader reader;
+    const QString path = dir_.filePath(QStringLiteral("twice.txt"));
+    answerer_->AnswerDialogWith(ChooseName(path));
+    reader.save->click();
+    ExpectOneBox(written, QStringLiteral("Done"));
+
+    answerer_->boxes.clear();
+    reader.text1->setPlainText(QStringLiteral("changed"));
+    QStringList offered;
+    answerer_->AnswerDialogWith([&](QFileDialog& dialog) {
+        offered = dialog.selectedFiles();
+        ChooseName(offered.value(0))(dialog);
+    });
+    reader.save->click();
+
+    QCOMPARE(offered, QStringList{path});
+    ExpectOneBox(exists, QStringLiteral("Brieflet"));
+    QCOMPARE(Contents(path), QByteArray("Lunch at noon?\r\nBring the keys.\r\n"));
+}
+
+// Nothing reserves the name between the dialog's test and the write.
+void SaveMessageTests::nameTakenAfterTheDialog()
+{
+    Reader reader;
+    const QString path = dir_.filePath(QStringLiteral("raced.txt"));
+    Put(path, "was first");
+    SaveTextFile(*reader.text1, path.toStdString());
+
+    ExpectOneBox(exists, QStringLiteral("Brieflet"));
+    QCOMPARE(Contents(path), QByteArray("was first"));
+}
+
+void SaveMessageTests::cancelDoesNothing()
+{
+    QTemporaryDir empty;
+    QVERIFY(empty.isValid());
+    Reader reader;
+    answerer_->AnswerDialogWith([&](QFileDialog& dialog) {
+        dialog.setDirectory(empty.path());
+        dialog.selectFile(empty.filePath(QStringLiteral("typed.txt")));
+        CancelDialog(dialog);
+    });
+    reader.save->click();
+
+    QCOMPARE(answerer_->dialogsSeen, 1);
+    QVERIFY(answerer_->boxes.isEmpty());
+    QVERIFY(QDir(empty.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    QVERIFY(reader.window.isVisible());
+}
+
+void SaveMessageTests::missingFolder()
+{
+    Reader reader;
+    const QString folder = dir_.filePath(QStringLiteral("missing"));
+    SaveTextFile(*reader.text1, (folder + QStringLiteral("/name.txt")).toStdString());
+
+    ExpectOneBox(failed, QStringLiteral("Error"));
+    QVERIFY(!QFile::exists(folder));
+}
+
+// A device is no ordinary file, so the dialog's test lets it through, but the exclusive create
+// finds the name taken: the user hears that it exists, and nothing is written to it.
+void SaveMessageTests::deviceNameCountsAsTaken()
+{
+    Reader reader;
+    answerer_->AnswerDialogWith(ChooseName(QStringLiteral("/dev/full")));
+    reader.save->click();
+
+    ExpectOneBox(exists, QStringLiteral("Brieflet"));
+}
+
+// The file is created but the disk holds no more: the failure box, and the empty file stays.
+void SaveMessageTests::fullDisk()
+{
+    const QString small = qEnvironmentVariable("BRIEFLET_SMALL_TMPFS");
+    if (small.isEmpty())
+        QSKIP("needs a small file system of its own; run through private_var_tmp.sh");
+    const QString filler = small + QStringLiteral("/filler");
+    {
+        const int fd = ::open(QFile::encodeName(filler).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        QVERIFY(fd >= 0);
+        const QByteArray block(4096, 'f');
+        while (::write(fd, block.constData(), static_cast<size_t>(block.size())) > 0) {
+        }
+        const int error = errno;
+        ::close(fd);
+        QCOMPARE(error, ENOSPC);
+    }
+    Reader reader;
+    const QString path = small + QStringLiteral("/message.txt");
+    answerer_->AnswerDialogWith(ChooseName(path));
+    reader.save->click();
+    QFile::remove(filler);
+
+    ExpectOneBox(failed, QStringLiteral("Error"));
+    QVERIFY(QFile::exists(path));
+}
+
+QTEST_MAIN(SaveMessageTests)
+#include "SaveMessageTests.moc"

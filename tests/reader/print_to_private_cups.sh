@@ -1,0 +1,102 @@
+#!/bin/sh
+# Prints the reader window once on a private print server whose only queue writes to a file,
+# then checks that one PostScript job reached that file. The machine's own print server,
+# queues and settings are never used: everything lives in a fresh folder, the server listens
+# only on a socket inside it, and the client finds it through CUPS_SERVER.
+# Usage: print_to_private_cups.sh READER_WINDOW_TESTS [COPY_OF_PRINTOUT]
+set -eu
+tests=$1
+keep=${2:-}
+dir=$(mktemp -d "${TMPDIR:-/tmp}/brieflet-cups.XXXXXX")
+cupsd_pid=""
+cleanup() {
+    if [ -n "$cupsd_pid" ]; then
+        kill "$cupsd_pid" 2>/dev/null || true
+        wait "$cupsd_pid" 2>/dev/null || true
+    fi
+    rm -rf "$dir"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+fail() {
+    echo "print test: $*" >&2
+    [ -f "$dir/log/error_log" ] && tail -n 40 "$dir/log/error_log" >&2
+    exit 1
+}
+
+# The filters run as the server's unprivileged user and must reach the spool.
+chmod 755 "$dir"
+mkdir -p "$dir/spool/tmp" "$dir/cache" "$dir/state" "$dir/log" "$dir/ppd" "$dir/home"
+socket=$dir/cups.sock
+
+cat >"$dir/cupsd.conf" <<CONF
+Listen $socket
+Browsing No
+BrowseLocalProtocols none
+WebInterface No
+LogLevel info
+DefaultAuthType None
+<Location />
+  Order allow,deny
+  Allow all
+</Location>
+<Policy default>
+  <Limit All>
+    Order allow,deny
+    Allow all
+  </Limit>
+</Policy>
+CONF
+
+cat >"$dir/cups-files.conf" <<CONF
+ServerRoot $dir
+RequestRoot $dir/spool
+TempDir $dir/spool/tmp
+CacheDir $dir/cache
+StateDir $dir/state
+AccessLog $dir/log/access_log
+ErrorLog $dir/log/error_log
+PageLog $dir/log/page_log
+FileDevice Yes
+CONF
+
+cupsd -f -c "$dir/cupsd.conf" -s "$dir/cups-files.conf" &
+cupsd_pid=$!
+
+export CUPS_SERVER=$socket HOME=$dir/home
+unset PRINTER LPDEST
+tries=0
+until [ -S "$socket" ] && lpstat -h "$socket" -r 2>/dev/null | grep -q "is running"; do
+    tries=$((tries + 1))
+    [ "$tries" -lt 100 ] || fail "the private print server did not start"
+    kill -0 "$cupsd_pid" 2>/dev/null || fail "the private print server ended"
+    sleep 0.1
+done
+
+queue=BriefletTestQueue
+out=$dir/out.prn
+lpadmin -h "$socket" -p "$queue" -E -v "file://$out" -m drv:///sample.drv/generic.ppd ||
+    fail "could not add the queue"
+lpadmin -h "$socket" -d "$queue" || fail "could not make the queue the default"
+
+QT_QPA_PLATFORM=offscreen BRIEFLET_TEST_PRINT_QUEUE=$queue "$tests" printToTheDefaultQueue ||
+    fail "the reader window did not print without complaint"
+
+# The job is done when the server holds no unfinished job and says one is completed.
+tries=0
+while :; do
+    pending=$(lpstat -h "$socket" -W not-completed -o "$queue" 2>/dev/null || true)
+    done_jobs=$(lpstat -h "$socket" -W completed -o "$queue" 2>/dev/null | wc -l)
+    [ -z "$pending" ] && [ "$done_jobs" -ge 1 ] && break
+    tries=$((tries + 1))
+    [ "$tries" -lt 600 ] || fail "the job did not complete: $pending"
+    sleep 0.1
+done
+
+[ "$done_jobs" -eq 1 ] || fail "expected one job, the server completed $done_jobs"
+[ -s "$out" ] || fail "nothing reached $out"
+head -c 4 "$out" | grep -q '^%!PS' || fail "the printout is not PostScript: $(head -c 40 "$out" | od -c | head -3)"
+jobs_in_file=$(grep -c '^%!PS' "$out")
+[ "$jobs_in_file" -eq 1 ] || fail "expected one PostScript job in the printout, found $jobs_in_file"
+[ -z "$keep" ] || cp "$out" "$keep"
+echo "print test: one PostScript job of $(wc -c <"$out") bytes"
