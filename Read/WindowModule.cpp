@@ -18,8 +18,9 @@ void StartApplication(const char* argv0, QApplication*& app)
 {
     argv[0] = const_cast<char*>(argv0);
     app = new QApplication(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("brieflet"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Brieflet"));
+    // The name titles the message boxes. It is not set as the display name, which Qt would
+    // append to every window caption.
+    QApplication::setApplicationName(QStringLiteral("Brieflet"));
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 
 namespace {
 
+const char* const kNotRegular = "It is not a regular file";
+
 Failure SystemFailure(std::string action, const std::string& path, int error)
 {
     const FailureKind kind = error == ENOENT ? FailureKind::NotFound
@@ -57,10 +59,16 @@ Result<std::unique_ptr<FileSource>> FileSource::Open(const std::string& path)
     if (fd < 0)
         return std::unexpected(SystemFailure("open for reading", path, errno));
     struct stat info;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        const int error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    if (::fstat(fd, &info) != 0) {
+        const int error = errno;
         ::close(fd);
         return std::unexpected(SystemFailure("open for reading", path, error));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        if (S_ISDIR(info.st_mode))
+            return std::unexpected(SystemFailure("open for reading", path, EISDIR));
+        return std::unexpected(Failure{"open for reading", path, kNotRegular});
     }
     return std::unique_ptr<FileSource>(new FileSource(path, fd));
 }
@@ -86,17 +94,22 @@ Status ReplaceFileInPlace(const std::string& path, std::string_view bytes)
     // No O_TRUNC here: the file is only emptied once it is known to be a regular file.
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) {
-        // O_NOFOLLOW reports a symbolic link as ELOOP, which reads oddly; say what it is.
+        // O_NOFOLLOW reports a symbolic link as ELOOP, and a FIFO without a reader or a socket
+        // gives ENXIO; both read oddly, so say what stands there.
         const int error = errno;
-        struct stat link;
-        if (error == ELOOP && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
-            return std::unexpected(Failure{"open for writing", path, "It is a symbolic link, which is not followed"});
+        struct stat entry;
+        if (::lstat(path.c_str(), &entry) == 0) {
+            if (S_ISLNK(entry.st_mode))
+                return std::unexpected(Failure{"open for writing", path, "It is a symbolic link, which is not followed"});
+            if (!S_ISREG(entry.st_mode) && !S_ISDIR(entry.st_mode))
+                return std::unexpected(Failure{"open for writing", path, kNotRegular});
+        }
         return std::unexpected(SystemFailure("open for writing", path, error));
     }
     struct stat info;
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        return std::unexpected(Failure{"open for writing", path, "It is not a regular file"});
+        return std::unexpected(Failure{"open for writing", path, kNotRegular});
     }
     if (::ftruncate(fd, 0) != 0) {
         const int error = errno;
@@ -116,6 +129,12 @@ Status WriteNewFile(const std::string& path, std::string_view bytes)
 
 Status RemoveFile(const std::string& path)
 {
+    // Only a file (or a link, which is the entry itself) is deleted; a FIFO, socket or device
+    // that stands at the path now is not ours to remove.
+    struct stat entry;
+    if (::lstat(path.c_str(), &entry) == 0 && !S_ISREG(entry.st_mode) && !S_ISLNK(entry.st_mode)
+        && !S_ISDIR(entry.st_mode))
+        return std::unexpected(Failure{"delete", path, kNotRegular});
     if (::unlink(path.c_str()) != 0)
         return std::unexpected(SystemFailure("delete", path, errno));
     return {};

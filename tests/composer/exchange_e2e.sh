@@ -15,7 +15,7 @@ work=$3
 drop=${4:-/var/tmp/messages.dat}
 
 for tool in Xvfb xdotool cmp import; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+    command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (scripts/install-deps.sh installs it)"; exit 1; }
 done
 
 drop_folder=$(dirname "$drop")
@@ -105,6 +105,8 @@ compose() {
     pids+=($pen)
     win=$(main_window) || fail "briefpen showed no window"
     [ -n "$win" ] || fail "briefpen showed no window"
+    [ "$(xdotool getwindowname "$win")" = "Brieflet - New Message" ] ||
+        fail "briefpen's caption is \"$(xdotool getwindowname "$win")\""
     sleep 0.3
     click_at "$win" $pen_from
     xdotool type --delay 30 "$1"

@@ -55,7 +55,7 @@ void DeleteMessageTests::initTestCase()
 {
     if (!DropFolderIsPrivate())
         QFAIL("the drop file's folder is not a private tmpfs; run through private_var_tmp.sh");
-    QApplication::setApplicationDisplayName(QStringLiteral("Brieflet"));
+    QApplication::setApplicationName(QStringLiteral("Brieflet"));
 }
 
 void DeleteMessageTests::init()

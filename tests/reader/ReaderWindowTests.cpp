@@ -55,7 +55,7 @@ private slots:
 
 void ReaderWindowTests::initTestCase()
 {
-    QApplication::setApplicationDisplayName(QStringLiteral("Brieflet"));
+    QApplication::setApplicationName(QStringLiteral("Brieflet"));
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
 }
 

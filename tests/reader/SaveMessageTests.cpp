@@ -79,7 +79,7 @@ private:
 
 void SaveMessageTests::initTestCase()
 {
-    QApplication::setApplicationDisplayName(QStringLiteral("Brieflet"));
+    QApplication::setApplicationName(QStringLiteral("Brieflet"));
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     QVERIFY(dir_.isValid());
 }

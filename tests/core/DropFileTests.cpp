@@ -1,0 +1,721 @@
+// The file layer over real files in a private temporary folder: byte-exact writing in place, the
+// existence rules, reading through the file system, and every fault as a clear failure that
+// destroys nothing.
+#include "DropFile.h"
+#include "FileSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+const std::string kExample = "[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=Lunch at one\r\nin the canteen\r\n";
+const std::string kEmpty = "[msg]\r\nfrom=\r\nto=\r\nmessage=\r\n";
+const std::string kOld = "[msg]\r\nfrom=Old\r\nto=Timer\r\nmessage=keep me\r\n";
+const PendingMessage kExampleShown{"Ann", "Bob", "Lunch at one\r\nin the canteen"};
+
+// ---------------------------------------------------------------------------------------------
+// Helpers
+
+void Put(const std::string& path, std::string_view bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(out.good()) << path;
+}
+
+std::string Bytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return "<unreadable>";
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+// The kind of what stands at `path` itself (S_IFREG, S_IFLNK, ...), 0 when nothing does.
+mode_t KindAt(const std::string& path)
+{
+    struct stat info;
+    return ::lstat(path.c_str(), &info) == 0 ? (info.st_mode & S_IFMT) : 0;
+}
+
+ino_t InodeOf(const std::string& path)
+{
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+void MakeFifo(const std::string& path)
+{
+    ASSERT_EQ(::mkfifo(path.c_str(), 0666), 0) << std::strerror(errno);
+}
+
+void MakeSocket(const std::string& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+    ::close(fd);
+}
+
+// Sets or clears the immutable flag (chattr +i), which stops even root; false when the file
+// system has no such flag.
+bool SetImmutable(const std::string& path, bool on)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    long flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~static_cast<long>(FS_IMMUTABLE_FL));
+        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return done;
+}
+
+std::string Describe(const Failure& failure)
+{
+    return "could not " + failure.action + " " + failure.path + ": " + failure.reason;
+}
+
+template <class T>
+std::string Describe(const Result<T>& result)
+{
+    return result ? std::string("no failure") : Describe(result.error());
+}
+
+std::string Describe(const Status& result)
+{
+    return result ? std::string("no failure") : Describe(result.error());
+}
+
+// A call that blocks (an open on a FIFO) ends the test program with a message instead of
+// hanging the run.
+extern "C" void OnBlocked(int)
+{
+    const char text[] = "\nA file operation blocked for 20 seconds.\n";
+    [[maybe_unused]] auto ignored = ::write(STDERR_FILENO, text, sizeof text - 1);
+    ::_exit(3);
+}
+
+// Runs `body` in a child process; it reports "" when all went well, "skip: why" when the case
+// cannot run here, otherwise what went wrong. The child is limited to 20 seconds.
+std::string RunInChild(const std::function<std::string()>& body)
+{
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return "pipe failed";
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return "fork failed";
+    if (pid == 0) {
+        ::close(pipeFds[0]);
+        ::alarm(20);
+        const std::string report = body();
+        [[maybe_unused]] auto ignored = ::write(pipeFds[1], report.data(), report.size());
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    std::string report;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) != 0;) {
+        if (n > 0)
+            report.append(buffer, static_cast<size_t>(n));
+        else if (errno != EINTR)
+            break;
+    }
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFSIGNALED(status))
+        return report + " (the child was killed by signal " + std::to_string(WTERMSIG(status)) + ", blocked?)";
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return report + " (the child failed)";
+    return report;
+}
+
+// Collects what went wrong inside a child, where GoogleTest's assertions do not reach.
+struct Problems {
+    std::string text;
+    void Expect(bool ok, const std::string& what)
+    {
+        if (!ok)
+            text += what + "\n";
+    }
+    void ExpectFailure(const Status& result, const std::string& action, const std::string& reason)
+    {
+        Expect(!result && result.error().action == action && result.error().reason == reason,
+               "expected \"" + action + "\" to fail with \"" + reason + "\", got: " + Describe(result));
+    }
+};
+
+#define EXPECT_CHILD_PASSES(...)                                             \
+    do {                                                                     \
+        const std::string report = RunInChild(__VA_ARGS__);                  \
+        if (report.rfind("skip: ", 0) == 0)                                  \
+            GTEST_SKIP() << report.substr(6);                                \
+        EXPECT_EQ(report, "");                                               \
+    } while (false)
+
+// ---------------------------------------------------------------------------------------------
+// The fixture: a private folder, removed afterwards, and descriptors a case holds open.
+
+struct Scene {
+    std::string folder;
+    std::vector<int> fds;
+    std::string At(std::string_view name) const { return folder + "/" + std::string(name); }
+};
+
+class FileLayer : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string base = std::filesystem::temp_directory_path() / "brieflet-core-XXXXXX";
+        ASSERT_NE(::mkdtemp(base.data()), nullptr) << std::strerror(errno);
+        scene_.folder = base;
+        std::signal(SIGALRM, OnBlocked);
+        ::alarm(20);
+    }
+
+    void TearDown() override
+    {
+        ::alarm(0);
+        for (const int fd : scene_.fds)
+            ::close(fd);
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(scene_.folder, ignored)) {
+            if (entry.is_regular_file(ignored) && !entry.is_symlink(ignored))
+                SetImmutable(entry.path(), false);
+            if (entry.is_directory(ignored) && !entry.is_symlink(ignored))
+                ::chmod(entry.path().c_str(), 0700);
+        }
+        ::chmod(scene_.folder.c_str(), 0700);
+        std::filesystem::remove_all(scene_.folder, ignored);
+    }
+
+    std::string At(std::string_view name) const { return scene_.At(name); }
+
+    Scene scene_;
+};
+
+template <class Row>
+class FileTable : public FileLayer, public testing::WithParamInterface<Row> {};
+
+// Rows print as their names, not as their bytes.
+template <class Row>
+    requires requires(const Row& row) { row.name; }
+void PrintTo(const Row& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+template <class Row>
+std::string RowName(const testing::TestParamInfo<Row>& info)
+{
+    return info.param.name;
+}
+
+using Setup = std::function<std::string(Scene&)>;  // builds the case, gives the path to use
+
+// ---------------------------------------------------------------------------------------------
+// Writing
+
+struct WriteCase {
+    std::string name;
+    std::string before;  // the file's bytes before the write; empty: no file
+    std::string sender, recipient, message;
+    std::string after;
+};
+
+using WriteMessageFileToTest = FileTable<WriteCase>;
+
+TEST_P(WriteMessageFileToTest, WritesExactlyTheseBytesInPlace)
+{
+    const WriteCase& row = GetParam();
+    const std::string path = At("messages.dat");
+    if (!row.before.empty())
+        Put(path, row.before);
+    const ino_t inode = InodeOf(path);
+
+    const Status written = WriteMessageFileTo(path, row.sender, row.recipient, row.message);
+
+    ASSERT_TRUE(written) << Describe(written);
+    EXPECT_EQ(Bytes(path), row.after);
+    if (!row.before.empty()) {
+        EXPECT_EQ(InodeOf(path), inode) << "the file was replaced, not written in place";
+    }
+    // No temporary file or backup is left beside it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scene_.folder), std::filesystem::directory_iterator()), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, WriteMessageFileToTest, testing::Values(
+    WriteCase{"NewFileExample", "", "Ann", "Bob", "Lunch at one\r\nin the canteen", kExample},
+    WriteCase{"NewFileAllEmpty", "", "", "", "", kEmpty},
+    WriteCase{"OverLongerFileLeavesNoneOfIt", std::string(100000, 'Z') + "\r\nmessage=old\r\n", "Ann", "Bob",
+              "Lunch at one\r\nin the canteen", kExample},
+    WriteCase{"OverLongerFileAllEmpty", kExample + kExample, "", "", "", kEmpty},
+    WriteCase{"OverShorterFile", "x", "Ann", "Bob", "Lunch at one\r\nin the canteen", kExample}
+), RowName<WriteCase>);
+
+TEST(MessageSizes, AreTheDocumentedOnes)
+{
+    EXPECT_EQ(kExample.size(), 63u);
+    EXPECT_EQ(kEmpty.size(), 29u);
+}
+
+// Each fault is refused or fails with what was tried, on which path and why, and leaves what
+// stood at the path as it was.
+struct WriteFaultCase {
+    std::string name;
+    Setup setup;
+    std::string action;
+    std::string reason;
+    FailureKind kind;
+    std::function<void(Scene&, const std::string& path)> unchanged;
+};
+
+using WriteFaultTest = FileTable<WriteFaultCase>;
+
+TEST_P(WriteFaultTest, FailsClearlyAndDestroysNothing)
+{
+    const WriteFaultCase& row = GetParam();
+    const std::string path = row.setup(scene_);
+    ASSERT_FALSE(HasFatalFailure());
+
+    const Status written = WriteMessageFileTo(path, "Ann", "Bob", "Hi");
+
+    ASSERT_FALSE(written) << "the write succeeded";
+    EXPECT_EQ(written.error().action, row.action);
+    EXPECT_EQ(written.error().path, path);
+    EXPECT_EQ(written.error().reason, row.reason);
+    EXPECT_EQ(written.error().kind, row.kind);
+    row.unchanged(scene_, path);
+}
+
+std::vector<WriteFaultCase> WriteFaultCases()
+{
+    const std::string notRegular = "It is not a regular file";
+    const std::string link = "It is a symbolic link, which is not followed";
+    return {
+        {"DirectoryAtPath",
+         [](Scene& s) { ::mkdir(s.At("messages.dat").c_str(), 0755); Put(s.At("messages.dat/inside"), kOld); return s.At("messages.dat"); },
+         "open for writing", std::strerror(EISDIR), FailureKind::Other,
+         [](Scene&, const std::string& path) {
+             EXPECT_EQ(KindAt(path), S_IFDIR);
+             EXPECT_EQ(Bytes(path + "/inside"), kOld);
+         }},
+        {"FifoWithoutReader",
+         [](Scene& s) { MakeFifo(s.At("messages.dat")); return s.At("messages.dat"); },
+         "open for writing", notRegular, FailureKind::Other,
+         [](Scene&, const std::string& path) { EXPECT_EQ(KindAt(path), S_IFIFO); }},
+        {"FifoWithReader",
+         [](Scene& s) {
+             MakeFifo(s.At("messages.dat"));
+             s.fds.push_back(::open(s.At("messages.dat").c_str(), O_RDONLY | O_NONBLOCK));
+             return s.At("messages.dat");
+         },
+         "open for writing", notRegular, FailureKind::Other,
+         [](Scene& s, const std::string& path) {
+             EXPECT_EQ(KindAt(path), S_IFIFO);
+             char byte;
+             EXPECT_LE(::read(s.fds.back(), &byte, 1), 0) << "bytes went into the FIFO";
+         }},
+        {"SocketAtPath",
+         [](Scene& s) { MakeSocket(s.At("messages.dat")); return s.At("messages.dat"); },
+         "open for writing", notRegular, FailureKind::Other,
+         [](Scene&, const std::string& path) { EXPECT_EQ(KindAt(path), S_IFSOCK); }},
+        {"SymbolicLinkToFile",
+         [](Scene& s) {
+             Put(s.At("target.txt"), kOld);
+             ::symlink(s.At("target.txt").c_str(), s.At("messages.dat").c_str());
+             return s.At("messages.dat");
+         },
+         "open for writing", link, FailureKind::Other,
+         [](Scene& s, const std::string& path) {
+             EXPECT_EQ(KindAt(path), S_IFLNK);
+             EXPECT_EQ(Bytes(s.At("target.txt")), kOld);
+         }},
+        {"DanglingSymbolicLink",
+         [](Scene& s) { ::symlink(s.At("nowhere").c_str(), s.At("messages.dat").c_str()); return s.At("messages.dat"); },
+         "open for writing", link, FailureKind::Other,
+         [](Scene& s, const std::string& path) {
+             EXPECT_EQ(KindAt(path), S_IFLNK);
+             EXPECT_EQ(KindAt(s.At("nowhere")), 0u) << "the link's target was created";
+         }},
+        {"MissingFolder",
+         [](Scene& s) { return s.At("no-such-folder/messages.dat"); },
+         "open for writing", std::strerror(ENOENT), FailureKind::NotFound,
+         [](Scene& s, const std::string&) { EXPECT_EQ(KindAt(s.At("no-such-folder")), 0u); }},
+        {"FileInPlaceOfFolder",
+         [](Scene& s) { Put(s.At("plain"), kOld); return s.At("plain/messages.dat"); },
+         "open for writing", std::strerror(ENOTDIR), FailureKind::Other,
+         [](Scene& s, const std::string&) { EXPECT_EQ(Bytes(s.At("plain")), kOld); }},
+        // A full disk as a device: refused before anything is written.
+        {"DevFull", [](Scene&) { return std::string("/dev/full"); },
+         "open for writing", notRegular, FailureKind::Other,
+         [](Scene&, const std::string& path) { EXPECT_EQ(KindAt(path), S_IFCHR); }},
+        // Otherwise the message would vanish without a word.
+        {"DevNull", [](Scene&) { return std::string("/dev/null"); },
+         "open for writing", notRegular, FailureKind::Other,
+         [](Scene&, const std::string& path) { EXPECT_EQ(KindAt(path), S_IFCHR); }},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, WriteFaultTest, testing::ValuesIn(WriteFaultCases()), RowName<WriteFaultCase>);
+
+// Permission bits do not stop root, the immutable flag does.
+TEST_F(FileLayer, ImmutableDropFileKeepsItsMessage)
+{
+    const std::string path = At("messages.dat");
+    Put(path, kOld);
+    if (!SetImmutable(path, true))
+        GTEST_SKIP() << "this file system has no immutable flag";
+
+    const Status written = WriteMessageFileTo(path, "Ann", "Bob", "Hi");
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().action, "open for writing");
+    EXPECT_EQ(written.error().reason, std::strerror(EPERM));
+    EXPECT_EQ(Bytes(path), kOld);
+
+    // A read-only file is still found and read.
+    EXPECT_TRUE(FileExists(path));
+    EXPECT_EQ(LookupField("From", path), "Old");
+    EXPECT_EQ(ReadWholeMessage(path), "keep me");
+
+    const auto deleted = DeleteShownMessage({"Old", "Timer", "keep me"}, path);
+    ASSERT_FALSE(deleted);
+    EXPECT_EQ(deleted.error().action, "delete");
+    EXPECT_EQ(Bytes(path), kOld);
+}
+
+// The ordinary case of a read-only file, a folder one may not write and a file one may not
+// read: as an unprivileged user in a child process.
+TEST_F(FileLayer, PermissionsStopAnOrdinaryUser)
+{
+    ASSERT_EQ(::chmod(scene_.folder.c_str(), 0755), 0);
+    Put(At("readonly.dat"), kOld);
+    ASSERT_EQ(::chmod(At("readonly.dat").c_str(), 0444), 0);
+    Put(At("secret.dat"), kOld);
+    ASSERT_EQ(::chmod(At("secret.dat").c_str(), 0000), 0);
+    ASSERT_EQ(::mkdir(At("closed").c_str(), 0755), 0);
+    Put(At("closed/messages.dat"), kOld);
+    ASSERT_EQ(::chmod(At("closed").c_str(), 0555), 0);
+
+    EXPECT_CHILD_PASSES([&]() -> std::string {
+        if (::geteuid() == 0 && ::setuid(65534) != 0)
+            return "skip: cannot become an unprivileged user";
+        Problems p;
+        p.ExpectFailure(WriteMessageFileTo(At("readonly.dat"), "Ann", "Bob", "Hi"), "open for writing",
+                        std::strerror(EACCES));
+        p.ExpectFailure(WriteMessageFileTo(At("closed/new.dat"), "Ann", "Bob", "Hi"), "open for writing",
+                        std::strerror(EACCES));
+        p.ExpectFailure(WriteNewFile(At("closed/new.dat"), "Hi\r\n"), "create", std::strerror(EACCES));
+
+        // Found, since it exists, but unreadable: a failure, never an empty message.
+        p.Expect(FileExists(At("secret.dat")), "an unreadable file counts as absent");
+        const auto from = LookupField("From", At("secret.dat"));
+        p.Expect(!from && from.error().action == "open for reading" && from.error().reason == std::strerror(EACCES),
+                 "lookup in an unreadable file: " + Describe(from));
+        const auto whole = ReadWholeMessage(At("secret.dat"));
+        p.Expect(!whole && whole.error().action == "open for reading",
+                 "whole read of an unreadable file: " + Describe(whole));
+
+        const auto deleted = DeleteShownMessage({"Old", "Timer", "keep me"}, At("closed/messages.dat"));
+        p.Expect(!deleted && deleted.error().action == "delete" && deleted.error().reason == std::strerror(EACCES),
+                 "delete in a closed folder: " + Describe(deleted));
+        return p.text;
+    });
+    EXPECT_EQ(Bytes(At("readonly.dat")), kOld);
+    EXPECT_EQ(Bytes(At("closed/messages.dat")), kOld);
+    EXPECT_EQ(KindAt(At("closed/new.dat")), 0u);
+}
+
+// A real full disk: a 16 KiB tmpfs, filled, in a mount namespace of a child's own.
+TEST_F(FileLayer, FullDiskFailsTheWrite)
+{
+    const std::string disk = At("disk");
+    ASSERT_EQ(::mkdir(disk.c_str(), 0755), 0);
+
+    EXPECT_CHILD_PASSES([&]() -> std::string {
+        if (::unshare(CLONE_NEWNS) != 0)
+            return std::string("skip: no private mount namespace: ") + std::strerror(errno);
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=16k") != 0)
+            return std::string("skip: cannot mount a tmpfs: ") + std::strerror(errno);
+
+        const int filler = ::open((disk + "/filler").c_str(), O_WRONLY | O_CREAT, 0644);
+        const std::string block(4096, 'f');
+        while (::write(filler, block.data(), block.size()) > 0) {
+        }
+        const int fillError = errno;
+        ::close(filler);
+        if (fillError != ENOSPC)
+            return std::string("filling the disk ended with ") + std::strerror(fillError);
+
+        Problems p;
+        p.ExpectFailure(WriteMessageFileTo(disk + "/messages.dat", "Ann", "Bob", "Lunch at one\r\nin the canteen"),
+                        "write", std::strerror(ENOSPC));
+        p.ExpectFailure(WriteNewFile(disk + "/saved.txt", "Lunch at one\r\n"), "write", std::strerror(ENOSPC));
+        return p.text;
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Creating a new file (the reader's "Save Message")
+
+struct NewFileCase {
+    std::string name;
+    Setup setup;
+    std::string action;  // empty: the file is created
+    FailureKind kind;
+    std::function<void(Scene&, const std::string& path)> after;
+};
+
+using WriteNewFileTest = FileTable<NewFileCase>;
+
+TEST_P(WriteNewFileTest, CreatesOnlyWhatIsNotTaken)
+{
+    const NewFileCase& row = GetParam();
+    const std::string path = row.setup(scene_);
+    ASSERT_FALSE(HasFatalFailure());
+
+    const Status written = WriteNewFile(path, "Lunch at one\r\nin the canteen\r\n");
+
+    if (row.action.empty()) {
+        ASSERT_TRUE(written) << Describe(written);
+    } else {
+        ASSERT_FALSE(written) << "the name was taken, yet the write succeeded";
+        EXPECT_EQ(written.error().action, row.action);
+        EXPECT_EQ(written.error().path, path);
+        EXPECT_FALSE(written.error().reason.empty());
+        EXPECT_EQ(written.error().kind, row.kind);
+    }
+    row.after(scene_, path);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, WriteNewFileTest, testing::Values(
+    NewFileCase{"FreeName", [](Scene& s) { return s.At("saved.txt"); }, "", FailureKind::Other,
+                [](Scene&, const std::string& path) { EXPECT_EQ(Bytes(path), "Lunch at one\r\nin the canteen\r\n"); }},
+    NewFileCase{"TakenByFile", [](Scene& s) { Put(s.At("saved.txt"), kOld); return s.At("saved.txt"); },
+                "create", FailureKind::AlreadyExists,
+                [](Scene&, const std::string& path) { EXPECT_EQ(Bytes(path), kOld); }},
+    NewFileCase{"TakenByHiddenFile", [](Scene& s) { Put(s.At(".saved"), kOld); return s.At(".saved"); },
+                "create", FailureKind::AlreadyExists,
+                [](Scene&, const std::string& path) { EXPECT_EQ(Bytes(path), kOld); }},
+    NewFileCase{"TakenByDirectory", [](Scene& s) { ::mkdir(s.At("saved.txt").c_str(), 0755); return s.At("saved.txt"); },
+                "create", FailureKind::AlreadyExists,
+                [](Scene&, const std::string& path) { EXPECT_EQ(KindAt(path), S_IFDIR); }},
+    NewFileCase{"TakenByFifo", [](Scene& s) { MakeFifo(s.At("saved.txt")); return s.At("saved.txt"); },
+                "create", FailureKind::AlreadyExists,
+                [](Scene&, const std::string& path) { EXPECT_EQ(KindAt(path), S_IFIFO); }},
+    NewFileCase{"TakenByDanglingLink",
+                [](Scene& s) { ::symlink(s.At("nowhere").c_str(), s.At("saved.txt").c_str()); return s.At("saved.txt"); },
+                "create", FailureKind::AlreadyExists,
+                [](Scene& s, const std::string&) { EXPECT_EQ(KindAt(s.At("nowhere")), 0u); }},
+    NewFileCase{"MissingFolder", [](Scene& s) { return s.At("no-such-folder/saved.txt"); },
+                "create", FailureKind::NotFound,
+                [](Scene& s, const std::string&) { EXPECT_EQ(KindAt(s.At("no-such-folder")), 0u); }}
+), RowName<NewFileCase>);
+
+// ---------------------------------------------------------------------------------------------
+// The existence test
+
+struct ExistsCase {
+    std::string name;
+    Setup setup;
+    bool exists;
+};
+
+using FileExistsTest = FileTable<ExistsCase>;
+
+TEST_P(FileExistsTest, CountsOnlyRegularFiles)
+{
+    const std::string path = GetParam().setup(scene_);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(FileExists(path), GetParam().exists);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, FileExistsTest, testing::Values(
+    ExistsCase{"RegularFile", [](Scene& s) { Put(s.At("messages.dat"), kExample); return s.At("messages.dat"); }, true},
+    ExistsCase{"ZeroBytes", [](Scene& s) { Put(s.At("messages.dat"), ""); return s.At("messages.dat"); }, true},
+    ExistsCase{"ReadOnly", [](Scene& s) { Put(s.At("m"), kExample); ::chmod(s.At("m").c_str(), 0444); return s.At("m"); }, true},
+    ExistsCase{"LeadingDotMeansNothing", [](Scene& s) { Put(s.At(".m"), kExample); return s.At(".m"); }, true},
+    ExistsCase{"LinkToFile",
+               [](Scene& s) { Put(s.At("t"), kExample); ::symlink(s.At("t").c_str(), s.At("m").c_str()); return s.At("m"); }, true},
+    ExistsCase{"Missing", [](Scene& s) { return s.At("messages.dat"); }, false},
+    ExistsCase{"MissingFolder", [](Scene& s) { return s.At("nowhere/messages.dat"); }, false},
+    ExistsCase{"Directory", [](Scene& s) { ::mkdir(s.At("m").c_str(), 0755); return s.At("m"); }, false},
+    ExistsCase{"Fifo", [](Scene& s) { MakeFifo(s.At("m")); return s.At("m"); }, false},
+    ExistsCase{"Socket", [](Scene& s) { MakeSocket(s.At("m")); return s.At("m"); }, false},
+    ExistsCase{"Device", [](Scene&) { return std::string("/dev/null"); }, false},
+    ExistsCase{"LinkToDirectory", [](Scene& s) { ::symlink(s.folder.c_str(), s.At("m").c_str()); return s.At("m"); }, false},
+    ExistsCase{"DanglingLink", [](Scene& s) { ::symlink(s.At("t").c_str(), s.At("m").c_str()); return s.At("m"); }, false},
+    ExistsCase{"FileAsFolder", [](Scene& s) { Put(s.At("m"), kExample); return s.At("m") + "/"; }, false}
+), RowName<ExistsCase>);
+
+// ---------------------------------------------------------------------------------------------
+// Reading: the lookup and the whole message over the file system
+
+struct ReadCase {
+    std::string name;
+    Setup setup;
+    std::string from;
+    std::string message;
+};
+
+using ReadTest = FileTable<ReadCase>;
+
+TEST_P(ReadTest, ReadsWhatTheFileHolds)
+{
+    const ReadCase& row = GetParam();
+    const std::string path = row.setup(scene_);
+    ASSERT_FALSE(HasFatalFailure());
+    const auto kind = KindAt(path);
+
+    const auto from = LookupField("From", path);
+    const auto message = ReadWholeMessage(path);
+
+    ASSERT_TRUE(from) << Describe(from);
+    ASSERT_TRUE(message) << Describe(message);
+    EXPECT_EQ(*from, row.from);
+    EXPECT_EQ(*message, row.message);
+    EXPECT_EQ(KindAt(path), kind) << "reading changed what stands at the path";
+}
+
+std::vector<ReadCase> ReadCases()
+{
+    // Many lines first, so the match comes after several of the reader's 64 KiB chunks.
+    std::string large = "[msg]\r\n";
+    while (large.size() < 300000)
+        large += "note=" + std::string(90, 'n') + "\r\n";
+    large += "from=Ann\r\nmessage=far down\r\n";
+    return {
+        {"Example", [](Scene& s) { Put(s.At("m"), kExample); return s.At("m"); }, "Ann", "Lunch at one\r\nin the canteen"},
+        {"EmptyMessage", [](Scene& s) { Put(s.At("m"), kEmpty); return s.At("m"); }, "", ""},
+        {"ZeroBytes", [](Scene& s) { Put(s.At("m"), ""); return s.At("m"); }, "", ""},
+        {"Missing", [](Scene& s) { return s.At("m"); }, "", ""},
+        {"MissingFolder", [](Scene& s) { return s.At("nowhere/m"); }, "", ""},
+        {"Directory", [](Scene& s) { ::mkdir(s.At("m").c_str(), 0755); return s.At("m"); }, "", ""},
+        // Never opened: an open would block until a writer came.
+        {"Fifo", [](Scene& s) { MakeFifo(s.At("m")); return s.At("m"); }, "", ""},
+        {"LinkToFile",
+         [](Scene& s) { Put(s.At("t"), kExample); ::symlink(s.At("t").c_str(), s.At("m").c_str()); return s.At("m"); },
+         "Ann", "Lunch at one\r\nin the canteen"},
+        {"DanglingLink", [](Scene& s) { ::symlink(s.At("t").c_str(), s.At("m").c_str()); return s.At("m"); }, "", ""},
+        {"CrOnly", [](Scene& s) { Put(s.At("m"), "[msg]\rfrom=Ann\rto=Bob\rmessage=a\rb\r"); return s.At("m"); }, "Ann", "a\r\nb"},
+        {"LargeFile", [large](Scene& s) { Put(s.At("m"), large); return s.At("m"); }, "Ann", "far down"},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ReadTest, testing::ValuesIn(ReadCases()), RowName<ReadCase>);
+
+// ---------------------------------------------------------------------------------------------
+// Deleting the shown message
+
+struct DeleteCase {
+    std::string name;
+    Setup setup;
+    PendingMessage shown;
+    // The outcome, or when `failAction` is set, the failure.
+    DeleteOutcome outcome;
+    std::string failAction;
+    std::function<void(Scene&, const std::string& path)> after;
+};
+
+using DeleteShownMessageTest = FileTable<DeleteCase>;
+
+TEST_P(DeleteShownMessageTest, DeletesOnlyTheShownMessage)
+{
+    const DeleteCase& row = GetParam();
+    const std::string path = row.setup(scene_);
+    ASSERT_FALSE(HasFatalFailure());
+
+    const auto deleted = DeleteShownMessage(row.shown, path);
+
+    if (row.failAction.empty()) {
+        ASSERT_TRUE(deleted) << Describe(deleted);
+        EXPECT_EQ(*deleted, row.outcome);
+    } else {
+        ASSERT_FALSE(deleted) << "no failure";
+        EXPECT_EQ(deleted.error().action, row.failAction);
+        EXPECT_EQ(deleted.error().path, path);
+        EXPECT_FALSE(deleted.error().reason.empty());
+    }
+    row.after(scene_, path);
+}
+
+std::vector<DeleteCase> DeleteCases()
+{
+    const auto file = [](std::string bytes) {
+        return [bytes](Scene& s) { Put(s.At("messages.dat"), bytes); return s.At("messages.dat"); };
+    };
+    const auto gone = [](Scene&, const std::string& path) { EXPECT_EQ(KindAt(path), 0u); };
+    const auto holds = [](std::string bytes) {
+        return [bytes](Scene&, const std::string& path) { EXPECT_EQ(Bytes(path), bytes); };
+    };
+    const std::string newer = "[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=Lunch at two\r\nin the canteen\r\n";
+    const std::string otherSender = "[msg]\r\nfrom=Eve\r\nto=Bob\r\nmessage=Lunch at one\r\nin the canteen\r\n";
+    const std::string moreLines = kExample + "P.S. bring cake\r\n";
+    return {
+        {"SameMessage", file(kExample), kExampleShown, DeleteOutcome::Deleted, "", gone},
+        {"SameMessageCrOnly", file("[msg]\rfrom=Ann\rto=Bob\rmessage=Lunch at one\rin the canteen\r"), kExampleShown,
+         DeleteOutcome::Deleted, "", gone},
+        {"NewerMessageKept", file(newer), kExampleShown, DeleteOutcome::KeptNewerMessage, "", holds(newer)},
+        {"OtherSenderKept", file(otherSender), kExampleShown, DeleteOutcome::KeptNewerMessage, "", holds(otherSender)},
+        {"LongerMessageKept", file(moreLines), kExampleShown, DeleteOutcome::KeptNewerMessage, "", holds(moreLines)},
+        {"EmptiedFileKept", file(""), kExampleShown, DeleteOutcome::KeptNewerMessage, "", holds("")},
+        {"MissingFails", [](Scene& s) { return s.At("messages.dat"); }, kExampleShown, DeleteOutcome::Deleted,
+         "delete", gone},
+        {"DirectoryFailsAndStays",
+         [](Scene& s) { ::mkdir(s.At("messages.dat").c_str(), 0755); return s.At("messages.dat"); }, kExampleShown,
+         DeleteOutcome::Deleted, "delete",
+         [](Scene&, const std::string& path) { EXPECT_EQ(KindAt(path), S_IFDIR); }},
+        {"FifoFailsAndStays", [](Scene& s) { MakeFifo(s.At("messages.dat")); return s.At("messages.dat"); },
+         kExampleShown, DeleteOutcome::Deleted, "delete",
+         [](Scene&, const std::string& path) { EXPECT_EQ(KindAt(path), S_IFIFO); }},
+        // The link is the drop file; what it points at is no business of the reader.
+        {"LinkRemovedTargetKept",
+         [](Scene& s) {
+             Put(s.At("target"), kExample);
+             ::symlink(s.At("target").c_str(), s.At("messages.dat").c_str());
+             return s.At("messages.dat");
+         },
+         kExampleShown, DeleteOutcome::Deleted, "",
+         [](Scene& s, const std::string& path) {
+             EXPECT_EQ(KindAt(path), 0u);
+             EXPECT_EQ(Bytes(s.At("target")), kExample);
+         }},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DeleteShownMessageTest, testing::ValuesIn(DeleteCases()), RowName<DeleteCase>);
+
+} // namespace

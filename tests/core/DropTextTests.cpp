@@ -1,0 +1,381 @@
+// The drop file's line format on bytes in memory: what the composer writes, how the reader looks
+// a field up, reads the whole message and decides whether one is waiting, and how lines are cut.
+#include "DropText.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::string_literals;
+
+// The composer's two-line example: sender Ann, recipient Bob, "Lunch at one" CR LF "in the canteen".
+const std::string kExample = "[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=Lunch at one\r\nin the canteen\r\n";
+constexpr size_t kChunk = 64 * 1024;
+
+// Hands out at most `piece` bytes per read, so that line ends fall across reads.
+class PieceSource final : public ByteSource {
+public:
+    PieceSource(std::string_view bytes, size_t piece) : bytes_(bytes), piece_(piece) {}
+    Result<size_t> Read(char* buffer, size_t size) override
+    {
+        const size_t n = std::min({size, piece_, bytes_.size()});
+        std::copy_n(bytes_.data(), n, buffer);
+        bytes_.remove_prefix(n);
+        return n;
+    }
+
+private:
+    std::string_view bytes_;
+    size_t piece_;
+};
+
+// Hands out its bytes, then fails as a disk would.
+class FailingSource final : public ByteSource {
+public:
+    explicit FailingSource(std::string_view bytes) : bytes_(bytes) {}
+    Result<size_t> Read(char* buffer, size_t size) override
+    {
+        if (bytes_.empty())
+            return std::unexpected(Failure{"read", "/dev/sdz", "Input/output error"});
+        const size_t n = std::min(size, bytes_.size());
+        std::copy_n(bytes_.data(), n, buffer);
+        bytes_.remove_prefix(n);
+        return n;
+    }
+
+private:
+    std::string_view bytes_;
+};
+
+std::string Lookup(std::string_view key, std::string_view bytes)
+{
+    MemorySource source(bytes);
+    auto value = LookupFieldIn(key, source);
+    EXPECT_TRUE(value.has_value());
+    return value.value_or("<failed>");
+}
+
+std::string WholeMessage(std::string_view bytes)
+{
+    MemorySource source(bytes);
+    auto value = ReadWholeMessageIn(source);
+    EXPECT_TRUE(value.has_value());
+    return value.value_or("<failed>");
+}
+
+// Rows print as their names, not as their bytes.
+template <class Row>
+    requires requires(const Row& row) { row.name; }
+void PrintTo(const Row& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+template <class Row>
+std::string RowName(const testing::TestParamInfo<Row>& info)
+{
+    return info.param.name;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing: FormatMessageFile gives the file's bytes exactly.
+
+struct FormatCase {
+    std::string name;
+    std::string sender, recipient, message;
+    std::string file;
+    size_t length;
+};
+
+class FormatMessageFileTest : public testing::TestWithParam<FormatCase> {};
+
+TEST_P(FormatMessageFileTest, GivesTheFileByteForByte)
+{
+    const FormatCase& row = GetParam();
+    const std::string file = FormatMessageFile(row.sender, row.recipient, row.message);
+    EXPECT_EQ(file, row.file);
+    EXPECT_EQ(file.size(), row.length);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, FormatMessageFileTest, testing::Values(
+    FormatCase{"TwoLineExample", "Ann", "Bob", "Lunch at one\r\nin the canteen", kExample, 63},
+    FormatCase{"AllEmpty", "", "", "", "[msg]\r\nfrom=\r\nto=\r\nmessage=\r\n", 29},
+    FormatCase{"NothingTrimmedOrEscaped", " A=B ", "\tBob ", "  x  ",
+               "[msg]\r\nfrom= A=B \r\nto=\tBob \r\nmessage=  x  \r\n", 44},
+    FormatCase{"MessageEndingInLineBreak", "Ann", "Bob", "Bye\r\n",
+               "[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=Bye\r\n\r\n", 40},
+    FormatCase{"MessageStartingWithLineBreak", "", "", "\r\nHi",
+               "[msg]\r\nfrom=\r\nto=\r\nmessage=\r\nHi\r\n", 33}
+#ifndef _WIN32
+    // Files hold UTF-8 here, so a character no 8-bit code page holds is kept.
+    , FormatCase{"TextOutsideCp1252StaysUtf8", "Zoë", "Дмитрий", "☃ 東京",
+                 "[msg]\r\nfrom=Zo\xC3\xAB\r\nto=\xD0\x94\xD0\xBC\xD0\xB8\xD1\x82\xD1\x80\xD0\xB8\xD0\xB9\r\n"
+                 "message=\xE2\x98\x83 \xE6\x9D\xB1\xE4\xBA\xAC\r\n", 57}
+#endif
+), RowName<FormatCase>);
+
+// ---------------------------------------------------------------------------------------------
+// Looking up one field.
+
+struct LookupCase {
+    std::string name;
+    std::string file;
+    std::string key;
+    std::string value;
+};
+
+class LookupFieldInTest : public testing::TestWithParam<LookupCase> {};
+
+TEST_P(LookupFieldInTest, YieldsTheFirstMatchingValue)
+{
+    const LookupCase& row = GetParam();
+    EXPECT_EQ(Lookup(row.key, row.file), row.value);
+}
+
+std::vector<LookupCase> LookupCases()
+{
+    const std::string later = "[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=Hi\r\nto=Eve\r\nfrom=Mallory\r\n";
+    // The line before "from=" ends with a CR LF split across the reader's chunk boundary.
+    const std::string straddling = std::string(kChunk - 1, 'x') + "\r\nfrom=Ann\r\n";
+    const std::string lfOnly = "[msg]\nfrom=Ann\nto=Bob\nmessage=Hi\n";
+    return {
+        {"ExampleFrom", kExample, "From", "Ann"},
+        {"ExampleTo", kExample, "To", "Bob"},
+        {"ExampleMessageIsItsFirstLine", kExample, "Message", "Lunch at one"},
+        {"MarkerLineIsNoField", kExample, "[msg]", ""},
+        {"UpperCaseKeyInFile", "[msg]\r\nFROM=Ann\r\n", "From", "Ann"},
+        {"UpperCaseKeyAsked", "from=Ann\r\n", "FROM", "Ann"},
+        {"ValueKeepsItsCase", "from=aNN\r\n", "from", "aNN"},
+        {"IndentedKey", "[msg]\r\n   to=Bob\r\n", "To", "Bob"},
+        {"SpaceBeforeEqualsFails", "from =Ann\r\n", "From", ""},
+        {"ValueHoldingEquals", "from=A=B\r\n", "From", "A=B"},
+        {"SpacesAfterEqualsStayTrailingGo", "from=  Ann  \r\n", "From", "  Ann"},
+        {"TabBeforeKeyFails", "\tfrom=Ann\r\n", "From", ""},
+        {"TabAtEndStays", "from=Ann\t\r\n", "From", "Ann\t"},
+        {"TabThenSpacesAtEnd", "from=Ann\t  \r\n", "From", "Ann\t"},
+        {"EmptyKeyMatchesLeadingEquals", "[msg]\r\nfrom=Ann\r\n  = rest=x  \r\n", "", " rest=x"},
+        {"EmptyKeyWithoutSuchLine", kExample, "", ""},
+        {"KeyIsNoPrefix", "fromage=Brie\r\nfrom=Ann\r\n", "From", "Ann"},
+        {"LineKeyIsNoPrefix", "fr=x\r\n", "From", ""},
+        {"EmptyValue", "from=\r\nfrom=Ann\r\n", "From", ""},
+        {"OnlySpacesValue", "message=    \r\n", "Message", ""},
+        {"FirstMatchWins", "to=Bob\r\nto=Eve\r\n", "To", "Bob"},
+        {"NoMarkerLine", "from=Ann\r\n", "From", "Ann"},
+        {"OtherLinesAround", "hello\r\n\r\n   \r\n;x\r\nfrom=Ann\r\ntrailer\r\n", "From", "Ann"},
+        {"MissingKey", kExample, "Subject", ""},
+        {"LaterFromLookingLineIgnored", later, "From", "Ann"},
+        {"LaterToLookingLineIgnored", later, "To", "Bob"},
+        {"CrOnlyLines", "[msg]\rfrom=Ann\rto=Bob\rmessage=Hi\r", "To", "Bob"},
+        {"CrOnlyLastLine", "[msg]\rfrom=Ann\rto=Bob\rmessage=Hi\r", "Message", "Hi"},
+        {"LfOnlyFileIsOneLine", lfOnly, "From", ""},
+        {"LfOnlyFileMessageMissing", lfOnly, "Message", ""},
+        {"LfOnlyFileFirstKeyTakesTheRest", lfOnly, "[msg]\nfrom", "Ann\nto=Bob\nmessage=Hi\n"},
+        {"LoneLfStaysInValue", "from=Ann\nBee\r\nto=Bob\r\n", "From", "Ann\nBee"},
+        {"LoneLfDoesNotEndLine", "from=Ann\nBee\r\nto=Bob\r\n", "To", "Bob"},
+        {"ZeroBytes", "", "From", ""},
+        {"LastLineWithoutTerminator", "[msg]\r\nfrom=Ann", "From", "Ann"},
+        {"CrLfAcrossChunkBoundary", straddling, "From", "Ann"},
+        {"Cp1252ValueReadAsText", "from=Ren\xE9\r\n", "From", "Ren\xC3\xA9"},
+#ifdef _WIN32
+        {"NonAsciiKeyLowerCased", "\xC4RGER=x\r\n", "\xC3\xA4rger", "x"},
+#else
+        {"NonAsciiKeyLowerCased", "\xC3\x84RGER=x\r\n", "\xC3\xA4rger", "x"},
+#endif
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, LookupFieldInTest, testing::ValuesIn(LookupCases()), RowName<LookupCase>);
+
+// ---------------------------------------------------------------------------------------------
+// Reading the whole message, and the waiting decision on it.
+
+struct WholeCase {
+    std::string name;
+    std::string file;
+    std::string message;
+    bool waiting;
+};
+
+class ReadWholeMessageInTest : public testing::TestWithParam<WholeCase> {};
+
+TEST_P(ReadWholeMessageInTest, JoinsEveryLineFromTheMessageLine)
+{
+    const WholeCase& row = GetParam();
+    const std::string message = WholeMessage(row.file);
+    EXPECT_EQ(message, row.message);
+    EXPECT_EQ(IsMessageWaiting(message), row.waiting);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ReadWholeMessageInTest, testing::Values(
+    WholeCase{"TwoLineExample", kExample, "Lunch at one\r\nin the canteen", true},
+    WholeCase{"EmptyMessage", "[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=\r\n", "", false},
+    WholeCase{"OnlySpaces", "[msg]\r\nfrom=\r\nto=\r\nmessage=    \r\n", "    ", false},
+    WholeCase{"SpacesAndEmptyLines", "message=  \r\n \r\n\r\n", "  \r\n \r\n", false},
+    WholeCase{"EndsInLineBreak", "message=Bye\r\n\r\n", "Bye\r\n", true},
+    WholeCase{"FirstLineEmpty", "[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=\r\nsee below\r\n", "\r\nsee below", true},
+    WholeCase{"ValueUntrimmed", "   message=  Hi  \r\n", "  Hi  ", true},
+    WholeCase{"LaterKeyLinesBelongToIt", "message=Hi\r\nto=Eve\r\nmessage=again", "Hi\r\nto=Eve\r\nmessage=again", true},
+    WholeCase{"LinesBeforeAreNotPart", "[msg]\r\nnote\r\nMESSAGE=Hi\r\n", "Hi", true},
+    WholeCase{"CrOnlyLines", "message=a\rb\r", "a\r\nb", true},
+    WholeCase{"LoneLfStaysInItsLine", "message=a\nb\r\nc\r\n", "a\nb\r\nc", true},
+    WholeCase{"LfOnlyFileHasNoMessageLine", "[msg]\nfrom=Ann\nmessage=Hi\n", "", false},
+    WholeCase{"NoMessageLine", "[msg]\r\nfrom=Ann\r\nto=Bob\r\n", "", false},
+    WholeCase{"ZeroBytes", "", "", false},
+    WholeCase{"TabIsText", "message=\t\r\n", "\t", true}
+#ifndef _WIN32
+    // A UTF-8 line and an 8-bit line in one file: each is decoded by itself.
+    , WholeCase{"EachLineDecodedOnItsOwn", "message=caf\xC3\xA9\r\nna\xEFve\r\n", "caf\xC3\xA9\r\nna\xC3\xAFve", true}
+#endif
+), RowName<WholeCase>);
+
+TEST(IsMessageWaiting, OnlySpacesCrAndLfCountAsNothing)
+{
+    for (const std::string& text : {""s, " "s, "\r\n"s, "\n"s, "\r"s, "  \r\n  \r\n"s})
+        EXPECT_FALSE(IsMessageWaiting(text)) << '"' << text << '"';
+    for (const std::string& text : {"."s, "\t"s, " x "s, "\r\n\r\nx"s, "\xC2\xA0"s, "\0"s})
+        EXPECT_TRUE(IsMessageWaiting(text)) << '"' << text << '"';
+}
+
+// ---------------------------------------------------------------------------------------------
+// What the composer writes, the reader reads back.
+
+struct RoundTripCase {
+    std::string name;
+    std::string sender, recipient, message;
+};
+
+class RoundTripTest : public testing::TestWithParam<RoundTripCase> {};
+
+TEST_P(RoundTripTest, ReaderGetsWhatComposerWrote)
+{
+    const RoundTripCase& row = GetParam();
+    const std::string file = FormatMessageFile(row.sender, row.recipient, row.message);
+    EXPECT_EQ(Lookup("From", file), row.sender);
+    EXPECT_EQ(Lookup("To", file), row.recipient);
+    EXPECT_EQ(Lookup("Message", file), row.message.substr(0, row.message.find("\r\n")));
+    EXPECT_EQ(WholeMessage(file), row.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RoundTripTest, testing::Values(
+    RoundTripCase{"Plain", "Ann", "Bob", "Lunch at one\r\nin the canteen"},
+    RoundTripCase{"AllEmpty", "", "", ""},
+    RoundTripCase{"Accented", "Zoë Ådahl", "Søren", "Crème brûlée à midi\r\nÇa va? ÀÉÎÕÜ ß €"},
+#ifndef _WIN32
+    // Characters that no 8-bit code page holds all of survive only in UTF-8 files.
+    RoundTripCase{"NonLatin", "Дмитрий", "東京の友達", "Привет 👋\r\nΚαλημέρα ☃ Łukasz"},
+#endif
+    RoundTripCase{"KeyLikeLines", "Ann", "Bob", "Hi\r\nto=Eve\r\nfrom=Mallory\r\nmessage=forged"},
+    RoundTripCase{"LeadingSpacesKept", "  Ann", " Bob", "  indented\r\n   more"},
+    RoundTripCase{"EndsInLineBreaks", "Ann", "Bob", "Bye\r\n\r\n"},
+    RoundTripCase{"ValuesWithEquals", "A=B", "=", "x = y\r\n=z"}
+), RowName<RoundTripCase>);
+
+// ---------------------------------------------------------------------------------------------
+// Cutting lines, with reads of any size, across the reader's 64 KiB chunks.
+
+struct LinesCase {
+    std::string name;
+    std::string bytes;
+    std::vector<std::string> lines;
+};
+
+class LineReaderTest : public testing::TestWithParam<std::tuple<LinesCase, size_t>> {};
+
+TEST_P(LineReaderTest, CutsAtCrOrCrLfOnly)
+{
+    const auto& [row, piece] = GetParam();
+    PieceSource source(row.bytes, piece);
+    LineReader reader(source);
+    std::vector<std::string> lines;
+    std::string line;
+    for (;;) {
+        auto more = reader.Next(line);
+        ASSERT_TRUE(more.has_value());
+        if (!*more)
+            break;
+        lines.push_back(line);
+    }
+    // Compared by length first, so a failure on a 64 KiB line prints something readable.
+    ASSERT_EQ(lines.size(), row.lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        ASSERT_EQ(lines[i].size(), row.lines[i].size()) << "line " << i;
+        EXPECT_TRUE(lines[i] == row.lines[i]) << "line " << i;
+    }
+}
+
+std::vector<LinesCase> LinesCases()
+{
+    const std::string full(kChunk - 1, 'x');  // fills the first chunk but its last byte
+    const std::string chunk(kChunk, 'y');
+    return {
+        {"Nothing", "", {}},
+        {"OneLineNoEnd", "a", {"a"}},
+        {"CrLf", "a\r\nb\r\n", {"a", "b"}},
+        {"CrAlone", "a\rb\r", {"a", "b"}},
+        {"MixedEnds", "a\r\nb\rc", {"a", "b", "c"}},
+        {"EmptyLines", "\r\n\r\n", {"", ""}},
+        {"CrThenCrLf", "\r\r\n", {"", ""}},
+        {"LoneLfInLine", "a\nb\r\n", {"a\nb"}},
+        {"LfAlone", "\n", {"\n"}},
+        {"LfAfterCrLf", "a\r\n\n", {"a", "\n"}},
+        {"LfBeforeCr", "a\n\r", {"a\n"}},
+        {"CrAtEnd", "\r", {""}},
+        {"NulKept", "a\0b\r\n"s, {"a\0b"s}},
+        {"CrLfSplitAcrossChunks", full + "\r\nnext\r\n", {full, "next"}},
+        {"CrAloneAtChunkEnd", full + "\rnext", {full, "next"}},
+        {"CrAtChunkEndThenCr", full + "\r\r\n", {full, ""}},
+        {"CrAtChunkEndIsLastByte", full + "\r", {full}},
+        {"CrLfRightAfterChunk", chunk + "\r\nz", {chunk, "z"}},
+        {"LineOverSeveralChunks", chunk + chunk + "\n" + chunk + "\r\nend", {chunk + chunk + "\n" + chunk, "end"}},
+        {"LfAtChunkStart", full + "\r" + "\n\n" + "w", {full, "\nw"}},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, LineReaderTest,
+                         testing::Combine(testing::ValuesIn(LinesCases()),
+                                          testing::Values(size_t{1}, size_t{3}, kChunk, size_t{1} << 20)),
+                         [](const testing::TestParamInfo<std::tuple<LinesCase, size_t>>& info) {
+                             return std::get<0>(info.param).name + "_ReadsOf" + std::to_string(std::get<1>(info.param));
+                         });
+
+// ---------------------------------------------------------------------------------------------
+// A failing read is reported as it came, never taken for the end of the file.
+
+TEST(ReadFailure, ReachesTheCaller)
+{
+    const std::string head = "[msg]\r\nfrom=Ann\r\n";
+    {
+        FailingSource source(head);
+        // The match comes before the failing read, and the lookup stops there.
+        auto from = LookupFieldIn("From", source);
+        ASSERT_TRUE(from.has_value());
+        EXPECT_EQ(*from, "Ann");
+    }
+    {
+        FailingSource source(head);
+        auto to = LookupFieldIn("To", source);
+        ASSERT_FALSE(to.has_value());
+        EXPECT_EQ(to.error().action, "read");
+        EXPECT_EQ(to.error().path, "/dev/sdz");
+        EXPECT_EQ(to.error().reason, "Input/output error");
+    }
+    {
+        FailingSource source(head + "message=Hi\r\n");
+        auto message = ReadWholeMessageIn(source);
+        ASSERT_FALSE(message.has_value());
+        EXPECT_EQ(message.error().action, "read");
+    }
+    {
+        FailingSource source("a\r");
+        LineReader reader(source);
+        std::string line;
+        // The CR could be half of a CR LF, so the reader must read on, and that read fails.
+        EXPECT_FALSE(reader.Next(line).has_value());
+    }
+}
+
+} // namespace

@@ -1,0 +1,147 @@
+// The conversion between memory text (UTF-8) and the file's 8-bit text, and the lower-case
+// mapping the lookup compares keys with.
+#include "TextCodec.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using namespace std::string_literals;
+
+// Rows print as their names, not as their bytes.
+template <class Row>
+    requires requires(const Row& row) { row.name; }
+void PrintTo(const Row& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+template <class Row>
+std::string RowName(const testing::TestParamInfo<Row>& info)
+{
+    return info.param.name;
+}
+
+struct ConversionCase {
+    std::string name;
+    std::string utf8;
+    std::string cp1252;
+};
+
+// Utf8ToCp1252 of `utf8` gives `cp1252`.
+class Utf8ToCp1252Test : public testing::TestWithParam<ConversionCase> {};
+
+TEST_P(Utf8ToCp1252Test, MapsOrGivesQuestionMark)
+{
+    EXPECT_EQ(Utf8ToCp1252(GetParam().utf8), GetParam().cp1252);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, Utf8ToCp1252Test, testing::Values(
+    ConversionCase{"Ascii", "from=Ann\r\n", "from=Ann\r\n"},
+    ConversionCase{"Latin1", "café ÿ", "caf\xE9 \xFF"},
+    ConversionCase{"Cp1252Extras", "€ „quoted“ – Œuvre™ Ÿ", "\x80 \x84quoted\x93 \x96 \x8Cuvre\x99 \x9F"},
+    ConversionCase{"OutsideCp1252", "☃ Привет", "? ??????"},
+    ConversionCase{"FourByteCharacterIsOneMark", "a😀b", "a?b"},
+    ConversionCase{"C1ControlWithoutGlyph", "\xC2\x81\xC2\x80", "\x81?"},
+    ConversionCase{"InvalidBytes", "a\xFF" "b\xC3", "a?b?"}
+), RowName<ConversionCase>);
+
+// Cp1252ToUtf8 of `cp1252` gives `utf8`.
+class Cp1252ToUtf8Test : public testing::TestWithParam<ConversionCase> {};
+
+TEST_P(Cp1252ToUtf8Test, DecodesEveryByte)
+{
+    EXPECT_EQ(Cp1252ToUtf8(GetParam().cp1252), GetParam().utf8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, Cp1252ToUtf8Test, testing::Values(
+    ConversionCase{"Ascii", "from=Ann", "from=Ann"},
+    ConversionCase{"Bytes80To9F", "€‚ƒ„…†‡ˆ‰Š‹ŒŽ‘’“”•–—˜™š›œžŸ",
+                   "\x80\x82\x83\x84\x85\x86\x87\x88\x89\x8A\x8B\x8C\x8E\x91\x92\x93\x94\x95\x96\x97\x98\x99\x9A\x9B\x9C\x9E\x9F"},
+    ConversionCase{"UndefinedBytesAsC1Controls", "\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D", "\x81\x8D\x8F\x90\x9D"},
+    ConversionCase{"BytesA0ToFF", "\xC2\xA0" "é ÿ ß", "\xA0\xE9 \xFF \xDF"},
+    ConversionCase{"Nul", "a\0b"s, "a\0b"s}
+), RowName<ConversionCase>);
+
+TEST(Cp1252, EveryByteSurvivesTheRoundTrip)
+{
+    for (int b = 0; b < 256; ++b) {
+        const std::string byte(1, static_cast<char>(b));
+        const std::string text = Cp1252ToUtf8(byte);
+        EXPECT_TRUE(IsValidUtf8(text)) << "byte " << b;
+        EXPECT_EQ(Utf8ToCp1252(text), byte) << "byte " << b;
+    }
+}
+
+TEST(IsValidUtf8, AcceptsOnlyWellFormedSequences)
+{
+    for (const std::string& good : {""s, "abc"s, "\0"s, "é"s, "€"s, "😀"s, "\xF4\x8F\xBF\xBF"s, "\xEF\xBB\xBF"s})
+        EXPECT_TRUE(IsValidUtf8(good)) << good;
+    const std::string bad[] = {
+        "\x80",                  // a continuation byte alone
+        "\xC3",                  // cut short
+        "\xE2\x82",              // cut short
+        "\xC3(",                 // no continuation
+        "\xC0\xAF",              // overlong "/"
+        "\xE0\x80\xAF",          // overlong "/"
+        "\xF0\x82\x82\xAC",      // overlong "€"
+        "\xED\xA0\x80",          // a surrogate
+        "\xF4\x90\x80\x80",      // past U+10FFFF
+        "\xF8\x88\x80\x80\x80",  // five bytes
+        "\xFF",
+        "Ren\xE9",               // Windows-1252
+    };
+    for (const std::string& b : bad)
+        EXPECT_FALSE(IsValidUtf8(b)) << testing::PrintToString(b);
+}
+
+TEST(LowerCase, FollowsTheSystemMappingBeyondAscii)
+{
+    EXPECT_EQ(LowerCase("FROM"), "from");
+    EXPECT_EQ(LowerCase("MeSsAgE=[X]"), "message=[x]");
+    EXPECT_EQ(LowerCase("ÄÖÜ ÀÉ"), "äöü àé");
+    EXPECT_EQ(LowerCase("ΣΟΦΙΑ Дом"), "σοφια дом");
+    EXPECT_EQ(LowerCase("東京 ☃ 1"), "東京 ☃ 1");
+}
+
+#ifndef _WIN32
+// Files hold UTF-8 here; a line that is not UTF-8 was written by an 8-bit tool.
+struct DecodeCase {
+    std::string name;
+    std::string bytes;
+    std::string text;
+};
+
+class DecodeFileLineTest : public testing::TestWithParam<DecodeCase> {};
+
+TEST_P(DecodeFileLineTest, ReadsUtf8ElseWindows1252)
+{
+    EXPECT_EQ(DecodeFileLine(GetParam().bytes), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DecodeFileLineTest, testing::Values(
+    DecodeCase{"Utf8Unchanged", "Zoë ☃ 東京 😀", "Zoë ☃ 東京 😀"},
+    DecodeCase{"Latin1Bytes", "Ren\xE9 M\xFCller", "René Müller"},
+    DecodeCase{"Bytes80To9F", "\x93quoted\x94 \x80" "5 \x85", "“quoted” €5 …"},
+    DecodeCase{"WholeLineDecidesItsCharset", "\xC3\xA9 \xE9", "Ã© é"},
+    DecodeCase{"Empty", "", ""}
+), RowName<DecodeCase>);
+
+TEST(EncodeFileText, KeepsEveryCharacterAsUtf8)
+{
+    for (const std::string& text : {"from=Ann\r\n"s, "Grüße, Zoë — 東京 ☃ Привет 😀"s, "\xC2\x81"s, ""s})
+        EXPECT_EQ(EncodeFileText(text), text);
+}
+
+TEST(FileText, AccentedAndNonLatinTextRoundTrips)
+{
+    const std::string text = "Grüße, Zoë — Crème brûlée, 東京, Привет, Καλημέρα ☃ 😀";
+    EXPECT_EQ(DecodeFileLine(EncodeFileText(text)), text);
+    // Only the Windows-1252 part survives the 8-bit route.
+    EXPECT_EQ(Cp1252ToUtf8(Utf8ToCp1252(text)), "Grüße, Zoë — Crème brûlée, ??, ??????, ???????? ? ?");
+}
+#endif
+
+} // namespace

@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# The real reader's start-up decision, seen from outside: with nothing to show it ends by itself
+# with status 0, shows no window and leaves the drop file byte for byte as it was; a waiting
+# message opens its window; a drop file it may not read gives the error report and status 1.
+#
+# Usage: reader_start_e2e.sh BRIEFLET WINDOW_MODULE
+# Runs itself in a private mount namespace with an empty tmpfs over /var/tmp, so the drop file it
+# works on is its own, and on a private X server.
+set -euo pipefail
+reader=$(realpath "$1")
+module=$(realpath "$2")
+
+if [ "${INSIDE_PRIVATE_VAR_TMP:-}" != 1 ]; then
+    flags=(--mount)
+    [ "$(id -u)" -eq 0 ] || flags+=(--map-root-user)
+    exec unshare "${flags[@]}" env INSIDE_PRIVATE_VAR_TMP=1 OUTER_UID="$(id -u)" \
+        sh -c 'mount -t tmpfs -o mode=1777 tmpfs /var/tmp && exec "$@"' sh "$0" "$@"
+fi
+
+drop=/var/tmp/messages.dat
+work=$(mktemp -d)
+copy=""
+pids=()
+cleanup() {
+    local pid
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    rm -rf "$work" ${copy:+"$copy"}
+}
+trap cleanup EXIT
+
+failures=0
+fail() { echo "FAIL $*"; failures=$((failures + 1)); }
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "FAIL Xvfb did not start"; exit 1; }
+export DISPLAY=":$(head -n1 "$work/display")"
+export QT_QPA_PLATFORM=xcb
+
+# Prints the id of a visible window named $1 that shows up within $2 tenths of a second.
+window_named() {
+    local w
+    for _ in $(seq "$2"); do
+        w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true)
+        [ -n "$w" ] && { echo "$w"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+
+# Each case writes the drop file with printf's format in $2; "-" means no file at all.
+silent_cases=(
+    "no drop file|-"
+    "zero-byte drop file|"
+    "empty message|[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=\r\n"
+    "message of spaces|[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=   \r\n"
+    "spaces and empty lines after the message line|[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage= \r\n  \r\n\r\n"
+    "no message line|[msg]\r\nfrom=Ann\r\nto=Bob\r\n"
+)
+for entry in "${silent_cases[@]}"; do
+    name=${entry%%|*}
+    format=${entry#*|}
+    rm -f "$drop" "$work/before"
+    if [ "$format" != - ]; then
+        printf "$format" >"$drop"
+        cp "$drop" "$work/before"
+    fi
+    status=0
+    timeout 10 "$reader" >"$work/out" 2>&1 || status=$?
+    # Any window would keep the reader running until the timeout ends it with 124.
+    if [ "$status" -ne 0 ]; then
+        fail "$name: status $status, not 0 (output: $(cat "$work/out"))"
+    elif [ "$format" = - ] && [ -e "$drop" ]; then
+        fail "$name: a drop file was created"
+    elif [ "$format" != - ] && ! cmp -s "$drop" "$work/before"; then
+        fail "$name: the drop file was changed or removed"
+    elif [ -s "$work/out" ]; then
+        fail "$name: the reader printed: $(cat "$work/out")"
+    else
+        echo "ok   $name"
+    fi
+done
+
+# A waiting message opens the reader's window and leaves the file as it is.
+printf '[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=Lunch at one\r\nin the canteen\r\n' >"$drop"
+cp "$drop" "$work/before"
+"$reader" >"$work/out" 2>&1 &
+reader_pid=$!
+pids+=($reader_pid)
+if ! window_named '^Brieflet - New Message$' 150 >/dev/null; then
+    fail "waiting message: no reader window appeared"
+elif ! kill -0 "$reader_pid" 2>/dev/null; then
+    fail "waiting message: the reader ended while its window should stay"
+elif ! cmp -s "$drop" "$work/before"; then
+    fail "waiting message: showing the message changed the drop file"
+else
+    echo "ok   waiting message opens the window"
+fi
+kill "$reader_pid" 2>/dev/null || true
+wait "$reader_pid" 2>/dev/null || true
+
+# A drop file the user may not read: the error report names it, and the reader ends with 1 once
+# the report is confirmed. Root may read any file, so the reader runs as another user then.
+# Without real root (a user namespace) there is no other user to be, and the case is left out.
+if [ "$OUTER_UID" -ne 0 ]; then
+    echo "$failures failed (the unreadable drop file needs root and was left out)"
+    exit $((failures > 0))
+fi
+# The build tree may sit where the other user may not go, so the reader and its window module
+# are copied, in their installed layout, to a folder everyone may read.
+runner=(setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=/var/tmp)
+copy=$(mktemp -d /tmp/brieflet-e2e.XXXXXX)
+module_in_copy=$copy/$(realpath --relative-to="$(dirname "$(dirname "$reader")")" "$module")
+mkdir -p "$copy/bin" "$(dirname "$module_in_copy")"
+cp "$reader" "$copy/bin/"
+cp "$module" "$module_in_copy"
+chmod -R a+rX "$copy"
+reader=$copy/bin/$(basename "$reader")
+printf '[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=Private\r\n' >"$drop"
+chmod 000 "$drop"
+"${runner[@]}" "$reader" >"$work/out" 2>&1 &
+reader_pid=$!
+pids+=($reader_pid)
+if box=$(window_named '^Brieflet$' 150); then
+    xdotool windowfocus --sync "$box" key Return 2>/dev/null || true
+    status=0
+    timeout 10 tail --pid="$reader_pid" -f /dev/null || true
+    wait "$reader_pid" || status=$?
+    if [ "$status" -ne 1 ]; then
+        fail "unreadable drop file: status $status after the report, not 1"
+    elif [ "$(stat -c %s "$drop")" -eq 0 ]; then
+        fail "unreadable drop file: the file was emptied"
+    else
+        echo "ok   unreadable drop file gives the error report and status 1"
+    fi
+else
+    fail "unreadable drop file: no error report appeared (output: $(cat "$work/out"))"
+fi
+
+echo "$failures failed"
+[ "$failures" -eq 0 ]

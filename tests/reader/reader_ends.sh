@@ -1,0 +1,72 @@
+#!/bin/sh
+# The real reader under a private X server, driven as a person would: "Exit and Delete Message"
+# deletes the message and ends with status 0; when the drop file was removed meanwhile, the
+# error report appears and, once confirmed, the program ends with status 1. Run inside
+# private_var_tmp.sh, so the drop file is a private one.
+# Usage: reader_ends.sh BRIEFLET
+set -eu
+brieflet=$1
+drop=/var/tmp/messages.dat
+[ -n "${BRIEFLET_PRIVATE_VAR_TMP:-}" ] || { echo "run through private_var_tmp.sh" >&2; exit 1; }
+
+work=$(mktemp -d)
+xvfb_pid=""
+reader_pid=""
+cleanup() {
+    [ -z "$reader_pid" ] || kill "$reader_pid" 2>/dev/null || true
+    [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+fail() { echo "reader_ends: $*" >&2; exit 1; }
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb_pid=$!
+tries=0
+until [ -s "$work/display" ]; do
+    tries=$((tries + 1)); [ "$tries" -lt 100 ] || fail "Xvfb did not start"; sleep 0.1
+done
+export DISPLAY=":$(cat "$work/display")"
+
+write_message() {
+    printf '[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=Lunch at noon?\r\nBring the keys.\r\n' >"$drop"
+}
+
+# Starts the reader and presses "Exit and Delete Message" (Command3: 120, 4320, 3615 x 375 twips).
+start_and_press_delete() {
+    "$brieflet" &
+    reader_pid=$!
+    window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Brieflet - New Message$' | head -n 1)
+    [ -n "$window" ] || fail "the reader window did not appear"
+    caption=$(xprop -id "$window" _NET_WM_NAME)
+    [ "$caption" = '_NET_WM_NAME(UTF8_STRING) = "Brieflet - New Message"' ] || fail "caption: $caption"
+    [ "${1:-}" != remove-first ] || rm -f "$drop"
+    xdotool mousemove --window "$window" 128 300 click 1
+}
+
+wait_for_end() {
+    status=0
+    tries=0
+    while kill -0 "$reader_pid" 2>/dev/null; do
+        tries=$((tries + 1)); [ "$tries" -lt 200 ] || fail "the reader did not end"; sleep 0.05
+    done
+    wait "$reader_pid" || status=$?
+    reader_pid=""
+}
+
+write_message
+start_and_press_delete
+wait_for_end
+[ "$status" -eq 0 ] || fail "deleting ended with status $status, not 0"
+[ ! -e "$drop" ] || fail "the drop file is still there after deleting"
+
+write_message
+start_and_press_delete remove-first
+box=$(timeout 20 xdotool search --sync --onlyvisible --name '^Brieflet$' | head -n 1)
+[ -n "$box" ] || fail "no error report appeared when the drop file was gone"
+kill -0 "$reader_pid" 2>/dev/null || fail "the reader ended before the report was confirmed"
+xdotool windowfocus --sync "$box" key Return
+wait_for_end
+[ "$status" -eq 1 ] || fail "a failed delete ended with status $status, not 1"
+echo "reader_ends: delete ends with 0, a failed delete reports and ends with 1"
