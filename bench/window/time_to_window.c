@@ -58,9 +58,10 @@ static int IgnoreError(Display* display, XErrorEvent* error)
     return 0;
 }
 
+/* The whole process group, so that a wrapper's program ends with it. */
 static void EndChild(pid_t child)
 {
-    kill(child, SIGKILL);
+    kill(-child, SIGKILL);
     waitpid(child, NULL, 0);
 }
 
@@ -87,7 +88,9 @@ int main(int argc, char** argv)
         perror("fork");
         return 2;
     }
+    setpgid(child, child);
     if (child == 0) {
+        setpgid(0, 0);
         close(ConnectionNumber(display));
         execvp(argv[2], argv + 2);
         perror(argv[2]);
@@ -126,6 +129,7 @@ int main(int argc, char** argv)
         if (waitpid(child, &status, WNOHANG) == child) {
             fprintf(stderr, "%s: %s ended (status %d) without a window \"%s\"\n", argv[0], argv[2],
                     WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), title);
+            kill(-child, SIGKILL);
             return 1;
         }
         if (NowMicroseconds() - start > timeoutMicroseconds) {
