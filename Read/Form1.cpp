@@ -35,7 +35,6 @@ bool TextFits(const QWidget& control, const QString& text, int horizontalMargin,
 Form1::Form1(QWidget* parent)
     : QWidget(parent)
     , ui(std::make_unique<Ui::Form1>())
-    , CommonDialog1(new QFileDialog(this))
 {
     ui->setupUi(this);
     setGeometry(QRect(windowPosition, size()));
@@ -135,6 +134,10 @@ bool Form1::PrintClientArea()
 
 void Form1::Command2_Click()
 {
+    // Made on first use: building a file dialog costs about as much as the rest of the window,
+    // and most messages are read without being saved.
+    if (!CommonDialog1)
+        CommonDialog1 = new QFileDialog(this);
     CommonDialog1->setAcceptMode(QFileDialog::AcceptSave);
     CommonDialog1->setFileMode(QFileDialog::AnyFile);
     CommonDialog1->setOption(QFileDialog::DontConfirmOverwrite);

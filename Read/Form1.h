@@ -39,7 +39,7 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     std::unique_ptr<Ui::Form1> ui;
-    QFileDialog* CommonDialog1;
+    QFileDialog* CommonDialog1 = nullptr;  // kept between saves, so it opens on the last name
     QString lastSavedName_;
     PendingMessage shown_;
 };
