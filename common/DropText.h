@@ -9,6 +9,7 @@
 #include "Failure.h"
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -33,15 +34,20 @@ private:
 class LineReader {
 public:
     explicit LineReader(ByteSource& source) : source_(source) {}
-    // The next line's raw bytes; false at the end of the source.
+    // The next line's raw bytes, in the reader's own buffer: valid until the next call.
+    // False at the end of the source.
+    Result<bool> Next(std::string_view& line);
+    // The same, copied out.
     Result<bool> Next(std::string& line);
 
 private:
     Status Fill();
 
     ByteSource& source_;
-    std::string buffer_;
+    std::unique_ptr<char[]> buffer_;  // the bytes read and not yet handed out are [position_, filled_)
+    size_t capacity_ = 0;
     size_t position_ = 0;
+    size_t filled_ = 0;
     bool atEnd_ = false;
 };
 
