@@ -38,6 +38,8 @@ public:
     size_t ValueStart(std::string_view line) const
     {
         const size_t first = std::min(line.find_first_not_of(' '), line.size());
+        if (!StartsLikeTheKey(line.substr(first)))
+            return std::string_view::npos;
         // Decoding and lower-casing keep the number of code points, and each one comes from one to
         // four bytes of the file, so a matching key is at most four bytes long for each code
         // point of the key: the "=" need not be looked for any farther.
@@ -49,6 +51,16 @@ public:
     }
 
 private:
+    // An ASCII character lower-cases to its ASCII lower case whatever follows it, so a line that
+    // begins with another ASCII character than the key cannot match; most lines end here.
+    bool StartsLikeTheKey(std::string_view rest) const
+    {
+        if (lowerKey_.empty() || rest.empty())
+            return true;
+        const char c = rest.front();
+        return static_cast<unsigned char>(c) >= 0x80 || AsciiLower(c) == lowerKey_.front();
+    }
+
     bool Matches(std::string_view fileKey) const
     {
         if (fileKey.size() < keyCodePoints_)  // fewer bytes than the key has code points
