@@ -4,6 +4,8 @@
 #include "DropFile.h"
 #include "FileSystem.h"
 
+#include "TableRows.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -230,18 +232,8 @@ template <class Row>
 class FileTable : public FileLayer, public testing::WithParamInterface<Row> {};
 
 // Rows print as their names, not as their bytes.
-template <class Row>
-    requires requires(const Row& row) { row.name; }
-void PrintTo(const Row& row, std::ostream* out)
-{
-    *out << row.name;
-}
-
-template <class Row>
-std::string RowName(const testing::TestParamInfo<Row>& info)
-{
-    return info.param.name;
-}
+using table_rows::PrintTo;
+using table_rows::RowName;
 
 using Setup = std::function<std::string(Scene&)>;  // builds the case, gives the path to use
 

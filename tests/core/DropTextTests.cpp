@@ -1,6 +1,9 @@
 // The drop file's line format on bytes in memory: what the composer writes, how the reader looks
 // a field up, reads the whole message and decides whether one is waiting, and how lines are cut.
 #include "DropText.h"
+#include "PieceSource.h"
+
+#include "TableRows.h"
 
 #include <gtest/gtest.h>
 
@@ -16,22 +19,6 @@ using namespace std::string_literals;
 const std::string kExample = "[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=Lunch at one\r\nin the canteen\r\n";
 constexpr size_t kChunk = 64 * 1024;
 
-// Hands out at most `piece` bytes per read, so that line ends fall across reads.
-class PieceSource final : public ByteSource {
-public:
-    PieceSource(std::string_view bytes, size_t piece) : bytes_(bytes), piece_(piece) {}
-    Result<size_t> Read(char* buffer, size_t size) override
-    {
-        const size_t n = std::min({size, piece_, bytes_.size()});
-        std::copy_n(bytes_.data(), n, buffer);
-        bytes_.remove_prefix(n);
-        return n;
-    }
-
-private:
-    std::string_view bytes_;
-    size_t piece_;
-};
 
 // Hands out its bytes, then fails as a disk would.
 class FailingSource final : public ByteSource {
@@ -68,18 +55,8 @@ std::string WholeMessage(std::string_view bytes)
 }
 
 // Rows print as their names, not as their bytes.
-template <class Row>
-    requires requires(const Row& row) { row.name; }
-void PrintTo(const Row& row, std::ostream* out)
-{
-    *out << row.name;
-}
-
-template <class Row>
-std::string RowName(const testing::TestParamInfo<Row>& info)
-{
-    return info.param.name;
-}
+using table_rows::PrintTo;
+using table_rows::RowName;
 
 // ---------------------------------------------------------------------------------------------
 // Writing: FormatMessageFile gives the file's bytes exactly.

@@ -2,6 +2,8 @@
 // mapping the lookup compares keys with.
 #include "TextCodec.h"
 
+#include "TableRows.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,18 +13,8 @@ namespace {
 using namespace std::string_literals;
 
 // Rows print as their names, not as their bytes.
-template <class Row>
-    requires requires(const Row& row) { row.name; }
-void PrintTo(const Row& row, std::ostream* out)
-{
-    *out << row.name;
-}
-
-template <class Row>
-std::string RowName(const testing::TestParamInfo<Row>& info)
-{
-    return info.param.name;
-}
+using table_rows::PrintTo;
+using table_rows::RowName;
 
 struct ConversionCase {
     std::string name;

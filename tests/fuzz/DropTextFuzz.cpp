@@ -5,6 +5,7 @@
 // what the composer writes reads back. The text conversions come along, as every line goes
 // through them.
 #include "DropText.h"
+#include "PieceSource.h"
 #include "TextCodec.h"
 
 #include <algorithm>
@@ -33,22 +34,6 @@ void Check(bool holds, const char* what, std::string_view detail = {})
     std::abort();
 }
 
-// Hands out at most `piece` bytes per read, so that line ends fall across reads.
-class PieceSource final : public ByteSource {
-public:
-    PieceSource(std::string_view bytes, size_t piece) : bytes_(bytes), piece_(piece) {}
-    Result<size_t> Read(char* buffer, size_t size) override
-    {
-        const size_t n = std::min({size, piece_, bytes_.size()});
-        std::copy_n(bytes_.data(), n, buffer);
-        bytes_.remove_prefix(n);
-        return n;
-    }
-
-private:
-    std::string_view bytes_;
-    size_t piece_;
-};
 
 template <class T>
 T Get(Result<T> result)
