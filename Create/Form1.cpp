@@ -5,7 +5,6 @@
 #include "Services.h"
 
 #include <QIcon>
-#include <QKeyEvent>
 #include <QPixmap>
 
 Form1::Form1(QWidget* parent)
@@ -27,7 +26,7 @@ Form1::Form1(QWidget* parent)
     ui->Picture1->setPixmap(QPixmap(QStringLiteral(":/composer-banner.bmp")));
 
     for (QPushButton* button : {ui->Command2, ui->Command3})
-        button->installEventFilter(this);
+        PressOnEnter(button);
     connect(ui->Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
     connect(ui->Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
 
@@ -53,16 +52,3 @@ void Form1::Command3_Click()
     emit Ended();
 }
 
-bool Form1::eventFilter(QObject* watched, QEvent* event)
-{
-    // No button is the window's default, so Qt would leave Enter on a focused button unused;
-    // it presses that button, as Space does.
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            static_cast<QPushButton*>(watched)->click();
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}

@@ -23,7 +23,6 @@ signals:
 private:
     void Command2_Click();
     void Command3_Click();
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
     std::unique_ptr<Ui::Form1> ui;
 };

@@ -8,7 +8,6 @@
 
 #include <QApplication>
 #include <QFileDialog>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -43,7 +42,7 @@ Form1::Form1(QWidget* parent)
     FitFont();
 
     for (QPushButton* button : {ui->Command1, ui->Command2, ui->Command3})
-        button->installEventFilter(this);
+        PressOnEnter(button);
     connect(ui->Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
     connect(ui->Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
     connect(ui->Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
@@ -88,22 +87,6 @@ void Form1::FitFont()
             return;
         font.setPointSizeF(font.pointSizeF() - 0.5);
     }
-}
-
-// Buttons here are never "default" ones, and Qt presses a plain button only on Space; Enter
-// presses the one that has the focus too.
-bool Form1::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-        if (enter && plain) {
-            static_cast<QPushButton*>(watched)->click();
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void Form1::Command1_Click()

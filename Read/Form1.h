@@ -36,7 +36,6 @@ private:
 
     void FitFont();
     bool PrintClientArea();
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
     std::unique_ptr<Ui::Form1> ui;
     QFileDialog* CommonDialog1 = nullptr;  // kept between saves, so it opens on the last name

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+class QPushButton;
 class QString;
 class QWidget;
 struct Failure;
@@ -18,6 +19,10 @@ void ShowMessageBox(QWidget* parent, const QString& prompt);
 // on which path, and the system's reason. The caller ends the program afterwards.
 void ReportFailure(QWidget* parent, const Failure& failure);
 QString FailureText(const Failure& failure);
+
+// No button of ours is a window's default one, and Qt presses a plain button only on Space:
+// this makes Enter press the button while it has the focus, as on Windows.
+void PressOnEnter(QPushButton* button);
 
 // Ends the program from inside an event handler: no further event runs and no window is asked.
 [[noreturn]] void EndAtOnce(int exitStatus);
