@@ -13,18 +13,32 @@ namespace {
 
 const char* programName = "brieflet";
 
+// The module sits at a fixed place relative to the program, in the build tree as when installed.
+// Without the program's own path the module is not looked for at all: a relative path would
+// load whatever the current folder holds there.
 std::string ModulePath()
 {
     char self[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string dir = n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string(".");
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self);
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof self || self[0] != '/')
+        return {};
+    std::string dir(self, static_cast<size_t>(n));
     dir.erase(dir.find_last_of('/') + 1);
     return dir + BRIEFLET_MODULE_RELATIVE_PATH;
+}
+
+BriefletText Text(const std::string& text)
+{
+    return {text.data(), text.size()};
 }
 
 void* LoadSymbol(const char* name)
 {
     const std::string path = ModulePath();
+    if (path.empty()) {
+        std::fprintf(stderr, "%s: cannot find the window module: the program's own path is unknown\n", programName);
+        return nullptr;
+    }
     void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) {
         std::fprintf(stderr, "%s: cannot load the window module: %s\n", programName, ::dlerror());
@@ -49,7 +63,7 @@ int PresentMessage(const PendingMessage& message)
     auto run = reinterpret_cast<BriefletRunReaderFn>(LoadSymbol(BRIEFLET_RUN_READER));
     if (run == nullptr)
         return 1;
-    const BriefletMessage shown{message.From.c_str(), message.To.c_str(), message.Message.c_str()};
+    const BriefletMessage shown{Text(message.From), Text(message.To), Text(message.Message)};
     return run(programName, &shown);
 }
 

@@ -3,12 +3,21 @@
 // core alone and loads the module (with Qt behind it) only when there is something to show, so
 // a silent start loads no GUI library. Plain C types cross the boundary.
 
+#include <stddef.h>
+
 extern "C" {
 
+// A text with its length: a drop file may hold NUL bytes, and the window must get (and later
+// compare) every byte of it.
+struct BriefletText {
+    const char* data;
+    size_t size;
+};
+
 struct BriefletMessage {
-    const char* from;
-    const char* to;
-    const char* message;  // UTF-8, CR LF between lines
+    BriefletText from;
+    BriefletText to;
+    BriefletText message;  // UTF-8, CR LF between lines
 };
 
 struct BriefletFailure {

@@ -61,6 +61,14 @@ wait_for_end
 [ "$status" -eq 0 ] || fail "deleting ended with status $status, not 0"
 [ ! -e "$drop" ] || fail "the drop file is still there after deleting"
 
+# A NUL byte in the message: the window gets every byte, so the message it shows is the one in
+# the file, and deleting removes it.
+printf '[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=Lunch\000 at noon?\r\n' >"$drop"
+start_and_press_delete
+wait_for_end
+[ "$status" -eq 0 ] || fail "deleting a message holding a NUL byte ended with status $status, not 0"
+[ ! -e "$drop" ] || fail "a message holding a NUL byte was not deleted"
+
 write_message
 start_and_press_delete remove-first
 box=$(timeout 20 xdotool search --sync --onlyvisible --name '^Brieflet$' | head -n 1)
@@ -69,4 +77,4 @@ kill -0 "$reader_pid" 2>/dev/null || fail "the reader ended before the report wa
 xdotool windowfocus --sync "$box" key Return
 wait_for_end
 [ "$status" -eq 1 ] || fail "a failed delete ended with status $status, not 1"
-echo "reader_ends: delete ends with 0, a failed delete reports and ends with 1"
+echo "reader_ends: delete ends with 0 (a NUL byte in the message too), a failed delete reports and ends with 1"
