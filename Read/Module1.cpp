@@ -8,14 +8,8 @@ int Main()
     if (!FileExists(MessageFilePath))
         return 0;
 
-    auto from = LookupField("From", MessageFilePath);
-    if (!from)
-        return ReportFailure(from.error());
-    auto to = LookupField("To", MessageFilePath);
-    if (!to)
-        return ReportFailure(to.error());
-    // The whole text, not just the "message=" line, so no line is lost when it is deleted.
-    auto message = ReadWholeMessage(MessageFilePath);
+    // The whole text, not just the "message=" line: the window shows every line of it.
+    auto message = ReadPendingMessage(MessageFilePath);
     if (!message)
         return ReportFailure(message.error());
     // A fresh read decides, so a file emptied meanwhile ends the start silently.
@@ -25,5 +19,5 @@ int Main()
     if (!IsMessageWaiting(*decision))
         return 0;
 
-    return PresentMessage({*from, *to, *message});
+    return PresentMessage(*message);
 }

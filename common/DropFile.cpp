@@ -1,5 +1,7 @@
 #include "DropFile.h"
 
+#include <utility>
+
 #ifndef BRIEFLET_DROP_PATH
 #ifdef _WIN32
 #define BRIEFLET_DROP_PATH "c:\\windows\\messages.dat"
@@ -21,7 +23,10 @@ Result<std::string> ReadFile(const std::string& path, Read read)
     auto file = FileSource::Open(path);
     if (!file)
         return std::unexpected(file.error());
-    return read(**file);
+    auto result = read(**file);
+    if (!result && result.error().path.empty())
+        result.error().path = path;
+    return result;
 }
 
 } // namespace
@@ -47,19 +52,27 @@ Result<std::string> ReadWholeMessage(const std::string& path)
     return ReadFile(path, [](ByteSource& source) { return ReadWholeMessageIn(source); });
 }
 
+Result<PendingMessage> ReadPendingMessage(const std::string& path)
+{
+    auto from = LookupField("From", path);
+    if (!from)
+        return std::unexpected(from.error());
+    auto to = LookupField("To", path);
+    if (!to)
+        return std::unexpected(to.error());
+    auto message = ReadWholeMessage(path);
+    if (!message)
+        return std::unexpected(message.error());
+    return PendingMessage{std::move(*from), std::move(*to), std::move(*message)};
+}
+
 Result<DeleteOutcome> DeleteShownMessage(const PendingMessage& shown, const std::string& path)
 {
     if (FileExists(path)) {
-        PendingMessage now;
-        auto from = LookupField("From", path);
-        auto to = LookupField("To", path);
-        auto message = ReadWholeMessage(path);
-        for (auto* field : {&from, &to, &message}) {
-            if (!*field)
-                return std::unexpected(field->error());
-        }
-        now = {*from, *to, *message};
-        if (now != shown)
+        auto now = ReadPendingMessage(path);
+        if (!now)
+            return std::unexpected(now.error());
+        if (*now != shown)
             return DeleteOutcome::KeptNewerMessage;
     }
     if (auto removed = RemoveFile(path); !removed)

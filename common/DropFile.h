@@ -23,6 +23,10 @@ Result<std::string> LookupField(std::string_view key, const std::string& path);
 // The whole message text (see ReadWholeMessageIn); "" for a missing file.
 Result<std::string> ReadWholeMessage(const std::string& path);
 
+// The message as the reader shows it: From and To by their lookups, and the whole message text.
+// The first failure ends the reading.
+Result<PendingMessage> ReadPendingMessage(const std::string& path);
+
 enum class DeleteOutcome { Deleted, KeptNewerMessage };
 
 // Deletes the drop file when it still holds `shown`; a different message (saved since) is left

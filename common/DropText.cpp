@@ -87,11 +87,22 @@ Result<size_t> MemorySource::Read(char* buffer, size_t size)
     return n;
 }
 
+namespace {
+
+Failure OverlongLine()
+{
+    return Failure{"read", "", "A line of it is longer than 64 MiB"};
+}
+
+} // namespace
+
 Status LineReader::Fill()
 {
     // The part of a line read so far moves to the front, with room for a whole read behind it.
     // The bytes are never zeroed first: only what the source filled is looked at.
     const size_t kept = filled_ - position_;
+    if (kept > kLongestText)
+        return std::unexpected(OverlongLine());
     if (capacity_ < kept + kChunkSize) {
         const size_t capacity = std::max(kept + kChunkSize, 2 * capacity_);
         auto larger = std::make_unique_for_overwrite<char[]>(capacity);
@@ -130,6 +141,8 @@ Result<bool> LineReader::Next(std::string_view& line)
                 searchFrom = done;
                 continue;
             }
+            if (end - position_ > kLongestText)
+                return std::unexpected(OverlongLine());
             line = std::string_view(bytes + position_, end - position_);
             position_ = end + 1;
             if (position_ < filled_ && bytes[position_] == '\n')
@@ -139,6 +152,8 @@ Result<bool> LineReader::Next(std::string_view& line)
         if (atEnd_) {
             if (position_ == filled_)
                 return false;
+            if (filled_ - position_ > kLongestText)
+                return std::unexpected(OverlongLine());
             line = std::string_view(bytes + position_, filled_ - position_);
             position_ = filled_;
             return true;
@@ -204,6 +219,8 @@ Result<std::string> ReadWholeMessageIn(ByteSource& source)
             return message;
         if (found) {
             message.append("\r\n").append(DecodeFileLine(line));
+            if (message.size() > kLongestText)
+                return std::unexpected(Failure{"read", "", "Its message is longer than 64 MiB"});
             continue;
         }
         const size_t start = matcher.ValueStart(line);

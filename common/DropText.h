@@ -30,7 +30,13 @@ private:
     std::string_view bytes_;
 };
 
-// Splits a source into lines; the terminators are dropped.
+// The longest line, and the longest message text, that is read: far beyond any message a person
+// types, and small enough that a huge file planted at the drop path ends in a failure rather
+// than in memory exhausted at every login.
+constexpr size_t kLongestText = 64 * 1024 * 1024;
+
+// Splits a source into lines; the terminators are dropped. A line longer than kLongestText is a
+// failure (with no path: the caller knows it).
 class LineReader {
 public:
     explicit LineReader(ByteSource& source) : source_(source) {}

@@ -1,6 +1,7 @@
 #pragma once
 // The thin layer between the drop-file rules and the operating system. Paths are UTF-8 text.
-// Every function opens, uses and closes its file before it returns.
+// Every function opens, uses and closes its file before it returns; a FileSource holds its file
+// open only as long as the source lives.
 
 #include "DropText.h"
 #include "Failure.h"

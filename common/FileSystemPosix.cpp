@@ -107,7 +107,12 @@ Status ReplaceFileInPlace(const std::string& path, std::string_view bytes)
         return std::unexpected(SystemFailure("open for writing", path, error));
     }
     struct stat info;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (::fstat(fd, &info) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return std::unexpected(SystemFailure("open for writing", path, error));
+    }
+    if (!S_ISREG(info.st_mode)) {
         ::close(fd);
         return std::unexpected(Failure{"open for writing", path, kNotRegular});
     }

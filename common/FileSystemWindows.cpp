@@ -142,6 +142,10 @@ Status ReplaceFileInPlace(const std::string& path, std::string_view bytes)
     // share served from another system, say) must not cost a read-only file its message either.
     if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
         return Refuse(file, path, SystemReason(ERROR_ACCESS_DENIED));
+    // The reader takes a hidden or system file for no file at all, so a message written into one
+    // would never be shown; Windows refuses to create over such a file too.
+    if (info.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
+        return Refuse(file, path, SystemReason(ERROR_ACCESS_DENIED));
     if (!SetEndOfFile(file)) {
         Failure failure = LastFailure("truncate", path);
         CloseHandle(file);

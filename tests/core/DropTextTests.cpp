@@ -209,6 +209,27 @@ INSTANTIATE_TEST_SUITE_P(Rows, ReadWholeMessageInTest, testing::Values(
 #endif
 ), RowName<WholeCase>);
 
+// A file far larger than any message, planted at the drop path, ends in a failure rather than in
+// all memory taken; a lookup over many ordinary lines is not limited.
+TEST(Limits, OverlongLineOrMessageIsAFailure)
+{
+    const std::string overlong = "[msg]\r\nfrom=" + std::string(kLongestText, 'x') + "\r\nto=Bob\r\n";
+    MemorySource longLine(overlong);
+    const auto to = LookupFieldIn("To", longLine);
+    ASSERT_FALSE(to);
+    EXPECT_EQ(to.error().action, "read");
+
+    std::string manyLines = "message=x\r\n";
+    const std::string line(1024 * 1024 - 2, 'y');
+    while (manyLines.size() <= kLongestText)
+        manyLines.append(line).append("\r\n");
+    MemorySource forWhole(manyLines);
+    EXPECT_FALSE(ReadWholeMessageIn(forWhole));
+    manyLines.append("to=Bob\r\n");
+    MemorySource forLookup(manyLines);
+    EXPECT_EQ(LookupFieldIn("To", forLookup).value_or("<failed>"), "Bob");
+}
+
 TEST(IsMessageWaiting, OnlySpacesCrAndLfCountAsNothing)
 {
     for (const std::string& text : {""s, " "s, "\r\n"s, "\n"s, "\r"s, "  \r\n  \r\n"s})

@@ -67,6 +67,7 @@ struct RefusalCase {
     const char* label;
     Make make;
     DWORD attributes;
+    bool seenByReader;  // a hidden or system file counts as absent for the reader
 };
 
 class WindowsWriterRefusal : public testing::TestWithParam<RefusalCase> {};
@@ -91,16 +92,20 @@ TEST_P(WindowsWriterRefusal, LeavesWhatStandsAtThePathAsItWas)
     ExpectSystemReason(written.error());
 
     EXPECT_EQ(GetFileAttributesW(wide.c_str()), before);
-    if (c.make == Make::File) {
+    if (c.make == Make::File)
         EXPECT_EQ(ReadRaw(wide), kMessage);
+    if (c.seenByReader)
         EXPECT_EQ(LookupField("From", path), "Ann");
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Refusals, WindowsWriterRefusal,
-    testing::Values(RefusalCase{"ReadOnlyFileKeepsItsMessage", Make::File, FILE_ATTRIBUTE_READONLY},
-                    RefusalCase{"Folder", Make::Folder, 0}),
+    testing::Values(RefusalCase{"ReadOnlyFileKeepsItsMessage", Make::File, FILE_ATTRIBUTE_READONLY, true},
+                    // Written, the reader would never show it, and the composer would have
+                    // reported a message saved that nobody sees.
+                    RefusalCase{"HiddenFile", Make::File, FILE_ATTRIBUTE_HIDDEN, false},
+                    RefusalCase{"SystemFile", Make::File, FILE_ATTRIBUTE_SYSTEM, false},
+                    RefusalCase{"Folder", Make::Folder, 0, false}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // Devices have names in every folder; neither the writer nor the reader may treat one as the file.
