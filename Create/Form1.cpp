@@ -6,6 +6,7 @@
 
 #include <QIcon>
 #include <QPixmap>
+#include <QTextDocument>
 
 Form1::Form1(QWidget* parent)
     : QWidget(parent)
@@ -37,8 +38,9 @@ Form1::~Form1() = default;
 
 void Form1::Command2_Click()
 {
+    // The raw text: toPlainText() would turn non-breaking spaces into plain ones.
     const Status written = WriteMessageFile(ToCoreText(ui->from->text()), ToCoreText(ui->text->text()),
-                                            ToCoreText(ui->Text1->toPlainText()));
+                                            ToCoreText(ui->Text1->document()->toRawText()));
     if (!written) {
         // The window stays open with everything typed, so the user can try again or cancel.
         ReportFailure(this, written.error());

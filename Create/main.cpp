@@ -4,9 +4,13 @@
 
 #include <QApplication>
 
-int main(int argc, char** argv)
+int main(int, char** argv)
 {
-    QApplication app(argc, argv);
+    // Briefpen takes no arguments; Qt's own (-geometry, -style, -stylesheet, ...) are not passed
+    // on either.
+    int argc = 1;
+    char* arguments[] = {argv[0], nullptr};
+    QApplication app(argc, arguments);
     // The program's name titles its boxes. It is set as the application name, not as a display
     // name, because Qt appends a display name to every window caption, and the caption is fixed.
     QApplication::setApplicationName(QStringLiteral("Briefpen"));

@@ -25,8 +25,8 @@ public:
     void PresentMessage(const PendingMessage& message);
 
 signals:
-    // "Exit and Delete Message" has unloaded the window: the program is to end at once with this
-    // status. The close box does not emit it; it just closes the last window.
+    // "Exit and Delete Message" is done with the drop file: the program is to end at once with
+    // this status. The close box does not emit it; it just closes the last window.
     void Ended(int exitStatus);
 
 private:

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 
 QString FileAlreadyExistsPrompt()
 {
@@ -20,7 +21,8 @@ QString FileAlreadyExistsPrompt()
 void SaveTextFile(const QPlainTextEdit& box, const std::string& path)
 {
     QWidget* window = box.window();
-    const std::string bytes = EncodeFileText(ToCoreText(box.toPlainText()) + "\r\n");
+    // The raw text: toPlainText() would turn non-breaking spaces into plain ones.
+    const std::string bytes = EncodeFileText(ToCoreText(box.document()->toRawText()) + "\r\n");
     const Status written = WriteNewFile(path, bytes);
     if (written)
         ShowMessageBox(window, QCoreApplication::translate("SaveTextFile", "File written successfully!"),

@@ -34,6 +34,14 @@ protected:
     }
 };
 
+QString FailureText(const Failure& failure)
+{
+    return QApplication::translate("Services", "Could not %1 %2:\n%3.")
+        .arg(QString::fromStdString(failure.action),
+             QDir::toNativeSeparators(QString::fromStdString(failure.path)),
+             QString::fromStdString(failure.reason));
+}
+
 } // namespace
 
 void PressOnEnter(QPushButton* button)
@@ -52,14 +60,6 @@ void ShowMessageBox(QWidget* parent, const QString& prompt, const QString& title
 void ShowMessageBox(QWidget* parent, const QString& prompt)
 {
     ShowMessageBox(parent, prompt, QString());
-}
-
-QString FailureText(const Failure& failure)
-{
-    return QApplication::translate("Services", "Could not %1 %2:\n%3.")
-        .arg(QString::fromStdString(failure.action),
-             QDir::toNativeSeparators(QString::fromStdString(failure.path)),
-             QString::fromStdString(failure.reason));
 }
 
 void ReportFailure(QWidget* parent, const Failure& failure)

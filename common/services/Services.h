@@ -16,9 +16,9 @@ void ShowMessageBox(QWidget* parent, const QString& prompt, const QString& title
 void ShowMessageBox(QWidget* parent, const QString& prompt);
 
 // The platform error report: a modal box, titled with the program's name, saying what failed,
-// on which path, and the system's reason. The caller ends the program afterwards.
+// on which path, and the system's reason. The caller decides what follows: the reader ends with
+// status 1, the composer keeps its window open.
 void ReportFailure(QWidget* parent, const Failure& failure);
-QString FailureText(const Failure& failure);
 
 // No button of ours is a window's default one, and Qt presses a plain button only on Space:
 // this makes Enter press the button while it has the focus, as on Windows.

@@ -247,6 +247,9 @@ void ComposerTests::saveWritesTheTypedTexts_data()
     QTest::newRow("letters beyond ASCII")
         << QString::fromUtf8("Zoë") << QString::fromUtf8("Jürgen") << QString::fromUtf8("Grüße")
         << QByteArray("[msg]\r\nfrom=Zo\xc3\xab\r\nto=J\xc3\xbcrgen\r\nmessage=Gr\xc3\xbc\xc3\x9f" "e\r\n");
+    QTest::newRow("non-breaking space kept")
+        << QString::fromUtf8("Ann\u00a0Lee") << "Bob" << QString::fromUtf8("10\u00a0km\nto go")
+        << QByteArray("[msg]\r\nfrom=Ann\xc2\xa0Lee\r\nto=Bob\r\nmessage=10\xc2\xa0km\r\nto go\r\n");
     // Wrapping is for display only: a line wider than the box gets no break of its own.
     const QString wide = QString(QStringLiteral("word ")).repeated(60);
     QTest::newRow("line wider than the box")

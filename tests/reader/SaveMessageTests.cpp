@@ -111,6 +111,8 @@ void SaveMessageTests::writesTheText_data()
     QTest::newRow("other extension kept") << "x" << "notes.md" << QByteArray("x\r\n");
     QTest::newRow("beyond ASCII") << QStringLiteral("Grüße €") << "utf8.txt"
                                   << QByteArray("Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC\r\n");
+    QTest::newRow("non-breaking space kept") << QStringLiteral("10\u00a0km") << "nbsp.txt"
+                                             << QByteArray("10\xC2\xA0km\r\n");
 }
 
 void SaveMessageTests::writesTheText()
