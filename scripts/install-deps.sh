@@ -14,7 +14,7 @@ packages=(
     # the drawings of the banners and the icon
     python3 fonts-urw-base35 fonts-dejavu-core
     # packaging and desktop integration
-    dpkg-dev file desktop-file-utils appstream
+    dpkg-dev file desktop-file-utils appstream groff-base
     # benchmarks
     hyperfine time
     # the Windows build of the core

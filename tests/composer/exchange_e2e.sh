@@ -50,6 +50,9 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fail "Xvfb did not start"
 export DISPLAY=":$(head -n1 "$work/display")"
 export QT_QPA_PLATFORM=xcb
+# The save dialog keeps its history in the user's settings; these are a throwaway user's.
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
+mkdir -p "$HOME"
 
 # Waits up to 20 s for a visible window of process $1 whose id is not among the rest; prints it.
 new_window_of() {
@@ -66,16 +69,17 @@ new_window_of() {
     return 1
 }
 
-# Waits up to 20 s for process $1 to end; prints its exit status.
-status_of() {
-    local pid=$1 status=0
+# Waits up to 20 s for process $1 to end and sets $status to its exit status. It runs in this
+# shell, not in a command substitution, whose subshell could not wait for the process.
+wait_status() {
+    local pid=$1
+    status=0
     for _ in $(seq 200); do
         kill -0 "$pid" 2>/dev/null || break
         sleep 0.1
     done
     kill -0 "$pid" 2>/dev/null && return 1
     wait "$pid" || status=$?
-    echo "$status"
 }
 
 # Clicks at a point of a window, given in the window's own pixels.
@@ -120,8 +124,7 @@ compose() {
 }
 
 expect_status() {
-    local status
-    status=$(status_of "$1") || fail "$2 did not end"
+    wait_status "$1" || fail "$2 did not end"
     [ "$status" = 0 ] || fail "$2 ended with status $status"
 }
 
@@ -154,11 +157,15 @@ sleep 0.3
 click_at "$reader_window" $reader_save
 dialog=$(new_window_of "$reader" "$reader_window") || fail "no save dialog appeared"
 sleep 0.5
+xdotool windowfocus --sync "$dialog"
 xdotool key ctrl+a
 xdotool type --delay 20 "$saves/lunch.txt"
 xdotool key Return
 done_box=$(new_window_of "$reader" "$reader_window" "$dialog") || fail "no box after saving"
+[ "$(xdotool getwindowname "$done_box")" = Done ] ||
+    fail "the box after saving is \"$(xdotool getwindowname "$done_box")\", not \"Done\""
 sleep 0.3
+xdotool windowfocus --sync "$done_box"
 xdotool key Return
 for _ in $(seq 50); do
     xdotool search --onlyvisible --pid "$reader" 2>/dev/null | grep -qx "$done_box" || break

@@ -126,11 +126,17 @@ if box=$(window_named '^Brieflet$' 150); then
     xdotool windowfocus --sync "$box" key Return 2>/dev/null || true
     status=0
     timeout 10 tail --pid="$reader_pid" -f /dev/null || true
-    wait "$reader_pid" || status=$?
-    if [ "$status" -ne 1 ]; then
+    if kill -0 "$reader_pid" 2>/dev/null; then
+        status="none (still running)"
+    else
+        wait "$reader_pid" || status=$?
+    fi
+    if [ "$status" != 1 ]; then
         fail "unreadable drop file: status $status after the report, not 1"
     elif [ "$(stat -c %s "$drop")" -eq 0 ]; then
         fail "unreadable drop file: the file was emptied"
+    elif ! grep -qF "$drop: Permission denied" "$work/out"; then
+        fail "unreadable drop file: the report does not name the file and the reason: $(cat "$work/out")"
     else
         echo "ok   unreadable drop file gives the error report and status 1"
     fi

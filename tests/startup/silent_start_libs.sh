@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The reader's silent start loads no GUI library: the dynamic loader's own record of what it
-# loaded is read, for each way a start can end silently. A waiting message, and an unreadable
-# drop file, do load the window module (and with it Qt).
+# loaded is read, for each way a start can end silently. A waiting message does load the window
+# module (and with it Qt).
 #   silent_start_libs.sh BRIEFLET
 set -euo pipefail
 reader=$(realpath "$1")
