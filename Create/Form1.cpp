@@ -26,6 +26,7 @@ Form1::Form1(QWidget* parent)
     ui->Picture1->setBackgroundRole(QPalette::Base);
     ui->Picture1->setPixmap(QPixmap(QStringLiteral(":/composer-banner.bmp")));
 
+    FitFont(this, {ui->Label1, ui->Label3, ui->Label4}, {ui->Command2, ui->Command3});
     for (QPushButton* button : {ui->Command2, ui->Command3})
         PressOnEnter(button);
     connect(ui->Command2, &QPushButton::clicked, this, &Form1::Command2_Click);

@@ -17,17 +17,9 @@ namespace {
 
 // Qt's device-independent pixel: 15 twips, 1/96 inch.
 constexpr qreal pixelsPerInch = 96.0;
-constexpr qreal smallestPointSize = 6.0;
 
 // The client area's top-left corner on the screen: 2520, 540 twips.
 constexpr QPoint windowPosition{168, 36};
-
-bool TextFits(const QWidget& control, const QString& text, int horizontalMargin, int verticalMargin)
-{
-    const QFontMetrics metrics(control.font());
-    return metrics.horizontalAdvance(text) + 2 * horizontalMargin <= control.width() &&
-           metrics.height() + 2 * verticalMargin <= control.height();
-}
 
 } // namespace
 
@@ -39,7 +31,7 @@ Form1::Form1(QWidget* parent)
     setGeometry(QRect(windowPosition, size()));
     ui->Picture1->setBackgroundRole(QPalette::Base);
     ui->Picture1->setForegroundRole(QPalette::Text);
-    FitFont();
+    FitFont(this, {ui->Label1, ui->Label3, ui->Label4}, {ui->Command1, ui->Command2, ui->Command3});
 
     for (QPushButton* button : {ui->Command1, ui->Command2, ui->Command3})
         PressOnEnter(button);
@@ -61,32 +53,6 @@ void Form1::PresentMessage(const PendingMessage& message)
     ui->lblFrom->setAccessibleName(ui->Label1->text() + u' ' + from);
     ui->lblTo->setAccessibleName(ui->Label4->text() + u' ' + to);
     show();
-}
-
-// The boxes keep their sizes whatever the font, so the system's font is taken at the largest
-// size, no larger than its own, at which every fixed caption fits its box.
-void Form1::FitFont()
-{
-    QFont font = QApplication::font(this);
-    const int buttonMargin = style()->pixelMetric(QStyle::PM_ButtonMargin) +
-                             style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
-    auto allFit = [&] {
-        for (const QLabel* label : {ui->Label1, ui->Label3, ui->Label4}) {
-            if (!TextFits(*label, label->text(), 0, 0))
-                return false;
-        }
-        for (const QPushButton* button : {ui->Command1, ui->Command2, ui->Command3}) {
-            if (!TextFits(*button, button->text(), buttonMargin, 4))
-                return false;
-        }
-        return true;
-    };
-    for (;;) {
-        setFont(font);
-        if (allFit() || font.pointSizeF() - 0.5 < smallestPointSize)
-            return;
-        font.setPointSizeF(font.pointSizeF() - 0.5);
-    }
 }
 
 void Form1::Command1_Click()

@@ -34,7 +34,6 @@ private:
     void Command2_Click();
     void Command3_Click();
 
-    void FitFont();
     bool PrintClientArea();
 
     std::unique_ptr<Ui::Form1> ui;

@@ -5,8 +5,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
 #include <QString>
 
 #include <cstdio>
@@ -34,6 +36,15 @@ protected:
     }
 };
 
+constexpr qreal smallestPointSize = 6.0;
+
+bool TextFits(const QWidget& control, const QString& text, int horizontalMargin, int verticalMargin)
+{
+    const QFontMetrics metrics(control.font());
+    return metrics.horizontalAdvance(text) + 2 * horizontalMargin <= control.width() &&
+           metrics.height() + 2 * verticalMargin <= control.height();
+}
+
 QString FailureText(const Failure& failure)
 {
     return QApplication::translate("Services", "Could not %1 %2:\n%3.")
@@ -43,6 +54,31 @@ QString FailureText(const Failure& failure)
 }
 
 } // namespace
+
+void FitFont(QWidget* window, std::initializer_list<const QLabel*> labels,
+             std::initializer_list<const QPushButton*> buttons)
+{
+    QFont font = QApplication::font(window);
+    const int buttonMargin = window->style()->pixelMetric(QStyle::PM_ButtonMargin) +
+                             window->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    auto allFit = [&] {
+        for (const QLabel* label : labels) {
+            if (!TextFits(*label, label->text(), 0, 0))
+                return false;
+        }
+        for (const QPushButton* button : buttons) {
+            if (!TextFits(*button, button->text(), buttonMargin, 4))
+                return false;
+        }
+        return true;
+    };
+    for (;;) {
+        window->setFont(font);
+        if (allFit() || font.pointSizeF() - 0.5 < smallestPointSize)
+            return;
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    }
+}
 
 void PressOnEnter(QPushButton* button)
 {

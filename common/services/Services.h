@@ -2,9 +2,11 @@
 // The window and dialog services both programs share: the message box, the platform error
 // report, ending at once and the conversion between the core's text and Qt's.
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
+class QLabel;
 class QPushButton;
 class QString;
 class QWidget;
@@ -23,6 +25,11 @@ void ReportFailure(QWidget* parent, const Failure& failure);
 // No button of ours is a window's default one, and Qt presses a plain button only on Space:
 // this makes Enter press the button while it has the focus, as on Windows.
 void PressOnEnter(QPushButton* button);
+
+// The windows keep their controls' sizes whatever the font, so the system's font is set on the
+// window at the largest size, no larger than its own, at which every fixed caption fits its box.
+void FitFont(QWidget* window, std::initializer_list<const QLabel*> labels,
+             std::initializer_list<const QPushButton*> buttons);
 
 // Ends the program from inside an event handler: no further event runs and no window is asked.
 [[noreturn]] void EndAtOnce(int exitStatus);

@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -181,6 +182,7 @@ private slots:
     void failedSaveKeepsWindowAndTexts();
     void keysTriggerOnlyTheFocusedButton_data();
     void keysTriggerOnlyTheFocusedButton();
+    void captionsFitAtALargeSystemFont();
 };
 
 void ComposerTests::initTestCase()
@@ -463,6 +465,33 @@ void ComposerTests::keysTriggerOnlyTheFocusedButton()
     if (writes)
         QCOMPARE(ReadBytes(DropPath()), QByteArray("[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=Hello\r\n"));
     QCOMPARE(c.message->toPlainText(), messageAfter);
+}
+
+// The controls keep their sizes, so a large desktop font is taken down until every caption fits.
+void ComposerTests::captionsFitAtALargeSystemFont()
+{
+    const QFont systemFont = QApplication::font();
+    QFont large = systemFont;
+    large.setPointSizeF(16);
+    QApplication::setFont(large);
+    {
+        Composer c;
+        QVERIFY(c.ok);
+        QCOMPARE(c.window.font().family(), large.family());
+        QVERIFY(c.window.font().pointSizeF() < 16);
+        for (const char* name : {"Label1", "Label3", "Label4"}) {
+            auto* label = c.window.findChild<QLabel*>(QString::fromLatin1(name));
+            const QFontMetrics metrics(label->font());
+            QVERIFY2(metrics.horizontalAdvance(label->text()) <= label->contentsRect().width(), name);
+            QVERIFY2(metrics.height() <= label->contentsRect().height(), name);
+        }
+        for (QPushButton* button : {c.save, c.cancel}) {
+            const QFontMetrics metrics(button->font());
+            const int margins = 2 * button->style()->pixelMetric(QStyle::PM_ButtonMargin);
+            QVERIFY2(metrics.horizontalAdvance(button->text()) + margins <= button->width(), qPrintable(button->text()));
+        }
+    }
+    QApplication::setFont(systemFont);
 }
 
 QTEST_MAIN(ComposerTests)

@@ -18,8 +18,16 @@ unset DISPLAY WAYLAND_DISPLAY
 mkdir -p "$build"
 trap '"$wineserver" -k 2>/dev/null || true' EXIT
 
-# A new prefix takes a while to set up; it does so while the compiler runs.
-"$wine" wineboot -i >"$build/wineboot.log" 2>&1 &
+# A new prefix takes a while to set up; it does so while the compiler runs. A prefix set up by an
+# earlier run is used as it is. Wine now and then fails to start wineboot itself ("ShellExecuteEx
+# failed"); a second try, with a fresh server, gets past that.
+boot_prefix() {
+    [ -f "$WINEPREFIX/system.reg" ] && return 0
+    "$wine" wineboot -i >"$build/wineboot.log" 2>&1 && return 0
+    "$wineserver" -k 2>/dev/null || true
+    "$wine" wineboot -i >>"$build/wineboot.log" 2>&1
+}
+boot_prefix &
 boot=$!
 
 "$cmake" -S "$source" -B "$build" -G Ninja \
