@@ -6,12 +6,10 @@
 #include "Module1.h"
 #include "Services.h"
 
-#include <QApplication>
 #include <QFileDialog>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QStyle>
 
 namespace {
 

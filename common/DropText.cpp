@@ -9,6 +9,11 @@ namespace {
 
 constexpr size_t kChunkSize = 64 * 1024;
 
+Failure OverlongLine()
+{
+    return Failure{"read", "", "A line of it is longer than 64 MiB"};
+}
+
 bool IsAscii(std::string_view s)
 {
     return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -86,15 +91,6 @@ Result<size_t> MemorySource::Read(char* buffer, size_t size)
     bytes_.remove_prefix(n);
     return n;
 }
-
-namespace {
-
-Failure OverlongLine()
-{
-    return Failure{"read", "", "A line of it is longer than 64 MiB"};
-}
-
-} // namespace
 
 Status LineReader::Fill()
 {
