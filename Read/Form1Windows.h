@@ -1,0 +1,32 @@
+#pragma once
+// The reader window on Windows: shows the waiting message and offers print, save and delete. The
+// message lives in the controls; the window also keeps the copy it was given, so that deleting
+// removes that message and never a newer one saved meanwhile.
+
+#include "DropText.h"
+#include "FormWindows.h"
+
+#include <string>
+
+class Form1 final : public Form {
+public:
+    Form1();
+
+    // Fills the window with the message and shows it modeless; returns at once.
+    void PresentMessage(const PendingMessage& message);
+
+private:
+    void Clicked(int id) override;
+    void Command1_Click();
+    void Command2_Click();
+    void Command3_Click();
+
+    bool PrintClientArea();
+
+    std::wstring CommonDialog1FileName_;  // the name chosen last in this run; the dialog opens on it
+    PendingMessage shown_;
+};
+
+// Shows the reader window with the message and runs it until the program ends; returns the exit
+// status.
+int RunReaderWindow(const PendingMessage& message);

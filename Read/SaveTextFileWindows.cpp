@@ -1,0 +1,20 @@
+#include "SaveTextFileWindows.h"
+
+#include "FileSystem.h"
+#include "ServicesWindows.h"
+#include "TextCodec.h"
+
+// The name was found free a moment ago, but nothing reserves it: the file is created
+// exclusively, so a name taken since is refused like one taken before.
+void SaveTextFile(HWND box, const std::string& path)
+{
+    HWND window = GetParent(box);
+    const std::string bytes = EncodeFileText(ControlText(box) + "\r\n");
+    const Status written = WriteNewFile(path, bytes);
+    if (written)
+        ShowMessageBox(window, "File written successfully!", "Done");
+    else if (written.error().kind == FailureKind::AlreadyExists)
+        ShowMessageBox(window, kFileAlreadyExistsPrompt);
+    else
+        ShowMessageBox(window, "There has been a error!", "Error");
+}

@@ -1,0 +1,9 @@
+// Brieflet.exe, the reader: started without arguments, usually at login. Any arguments are ignored.
+#include "Module1.h"
+#include "WindowLoader.h"
+
+int wmain(int, wchar_t**)
+{
+    SetProgramName("Brieflet");
+    return Main();
+}

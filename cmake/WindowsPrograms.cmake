@@ -1,0 +1,29 @@
+# The two programs on Windows: plain Win32 windows laid out from the same .ui forms as on Linux,
+# so this build needs no Qt.
+
+# Generates <binary dir>/Form1Layout.h from the form `ui` (namespace `namespace`) for `target`,
+# and gives it what a Windows program of ours is: the wide-character entry point (wmain), the
+# system libraries it uses and, from `window_rc`, its manifest and banner.
+function(brieflet_windows_program target ui namespace window_rc)
+    set(layout ${CMAKE_CURRENT_BINARY_DIR}/Form1Layout.h)
+    add_custom_command(OUTPUT ${layout}
+        COMMAND ${CMAKE_COMMAND} -DUI=${CMAKE_CURRENT_SOURCE_DIR}/${ui} -DOUTPUT=${layout}
+                -DNAMESPACE=${namespace} -P ${PROJECT_SOURCE_DIR}/cmake/FormLayout.cmake
+        DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${ui} ${PROJECT_SOURCE_DIR}/cmake/FormLayout.cmake
+        COMMENT "Control table of ${target} from ${ui}" VERBATIM)
+    target_sources(${target} PRIVATE ${layout} ${PROJECT_SOURCE_DIR}/resources/windows/${window_rc})
+    target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR} ${CMAKE_CURRENT_SOURCE_DIR}
+                               ${PROJECT_SOURCE_DIR}/resources/windows)
+    target_compile_definitions(${target} PRIVATE UNICODE _UNICODE)
+    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-municode -Wall -Wextra -Wpedantic>)
+    target_link_options(${target} PRIVATE -municode)
+    target_link_libraries(${target} PRIVATE brieflet_services)
+    set_target_properties(${target} PROPERTIES WIN32_EXECUTABLE ON)
+    # The version the resource scripts carry (a source property set elsewhere would reach only
+    # targets of that folder).
+    target_compile_definitions(${target} PRIVATE
+        $<$<COMPILE_LANGUAGE:RC>:BRIEFLET_VERSION=${PROJECT_VERSION}>
+        $<$<COMPILE_LANGUAGE:RC>:BRIEFLET_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}>
+        $<$<COMPILE_LANGUAGE:RC>:BRIEFLET_VERSION_MINOR=${PROJECT_VERSION_MINOR}>
+        $<$<COMPILE_LANGUAGE:RC>:BRIEFLET_VERSION_PATCH=${PROJECT_VERSION_PATCH}>)
+endfunction()

@@ -1,0 +1,38 @@
+#pragma once
+// A window's control table as its form file gives it: names, kinds, captions, geometry in twips,
+// the tab order and the background. The Windows build generates one such table from each .ui
+// file (cmake/FormLayout.cmake), so both window layers stand on the same numbers.
+
+#include <cstddef>
+#include <span>
+
+enum class ControlKind {
+    Label,    // a caption, clipped to its box
+    Picture,  // a bitmap, drawn from the top-left corner and cut off by its box
+    LineEdit, // a single-line text box
+    TextBox,  // a multi-line text box that wraps, with a vertical scroll bar
+    Button,   // a command button
+};
+
+// 0x00BBGGRR, as Windows writes colours; kSystemWindowColour means the system's window colour.
+constexpr long kSystemWindowColour = -1;
+
+struct ControlLayout {
+    const char* name;     // the control's name in the form (UTF-8)
+    int id;               // its window identifier
+    ControlKind kind;
+    const char* caption;  // UTF-8; "" for none
+    int left, top, width, height;  // twips within the client area
+    long background;      // 0x00BBGGRR or kSystemWindowColour
+};
+
+struct FormLayout {
+    const char* caption;
+    int left, top, width, height;  // the client area, twips from the screen's top-left corner
+    long background;
+    std::span<const ControlLayout> controls;  // bottom of the stacking order first, as in the form
+    std::span<const int> tabOrder;            // ids, first to take the focus first
+};
+
+// 15 twips to the pixel at 96 dots per inch.
+constexpr int kTwipsPerInch = 1440;

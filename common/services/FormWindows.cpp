@@ -1,0 +1,471 @@
+#include "FormWindows.h"
+
+#include "WideText.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include <commctrl.h>
+
+namespace {
+
+constexpr wchar_t kClassName[] = L"BriefletForm";
+constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+constexpr DWORD kWindowExStyle = 0;
+constexpr UINT kDesignDpi = 96;
+
+// The font is made smaller in these steps until every caption fits, but no smaller than this.
+constexpr double kFontStep = 0.5;
+constexpr double kSmallestPoints = 6.0;
+// Room a push button needs around its caption, per side, in pixels at 96 DPI.
+constexpr int kButtonMarginX = 8;
+constexpr int kButtonMarginY = 4;
+
+HINSTANCE Instance()
+{
+    return GetModuleHandleW(nullptr);
+}
+
+// The per-monitor DPI functions came with Windows 10; older systems and older Wine have only the
+// system DPI, which is then every window's.
+template <class Function>
+Function UserFunction(const char* name)
+{
+    FARPROC address = GetProcAddress(GetModuleHandleW(L"user32.dll"), name);
+    return reinterpret_cast<Function>(reinterpret_cast<void*>(address));
+}
+
+UINT SystemDpi()
+{
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return dpi > 0 ? static_cast<UINT>(dpi) : kDesignDpi;
+}
+
+UINT WindowDpi(HWND window)
+{
+    static const auto getDpiForWindow = UserFunction<UINT(WINAPI*)(HWND)>("GetDpiForWindow");
+    if (getDpiForWindow != nullptr) {
+        const UINT dpi = getDpiForWindow(window);
+        if (dpi != 0)
+            return dpi;
+    }
+    return SystemDpi();
+}
+
+void AdjustForDpi(RECT& rect, UINT dpi)
+{
+    static const auto adjust = UserFunction<BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT)>("AdjustWindowRectExForDpi");
+    if (adjust == nullptr || !adjust(&rect, kWindowStyle, FALSE, kWindowExStyle, dpi))
+        AdjustWindowRectEx(&rect, kWindowStyle, FALSE, kWindowExStyle);
+}
+
+// The system's message font, sized for `dpi`.
+LOGFONTW MessageFont(UINT dpi)
+{
+    static const auto forDpi = UserFunction<BOOL(WINAPI*)(UINT, UINT, void*, UINT, UINT)>("SystemParametersInfoForDpi");
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    if (forDpi != nullptr && forDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi))
+        return metrics.lfMessageFont;
+    if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
+        metrics.lfMessageFont.lfHeight = MulDiv(metrics.lfMessageFont.lfHeight, static_cast<int>(dpi),
+                                                static_cast<int>(SystemDpi()));
+        return metrics.lfMessageFont;
+    }
+    LOGFONTW fallback{};
+    GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof fallback, &fallback);
+    return fallback;
+}
+
+int Pixels(int twips, UINT dpi)
+{
+    return MulDiv(twips, static_cast<int>(dpi), kTwipsPerInch);
+}
+
+int Scaled(int designPixels, UINT dpi)
+{
+    return MulDiv(designPixels, static_cast<int>(dpi), kDesignDpi);
+}
+
+void RegisterFormClass(WNDPROC procedure)
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    WNDCLASSEXW type{};
+    type.cbSize = sizeof type;
+    type.lpfnWndProc = procedure;
+    type.hInstance = Instance();
+    // Icon 1 of the program's resources: the envelope both programs share.
+    type.hIcon = static_cast<HICON>(LoadImageW(Instance(), MAKEINTRESOURCEW(1), IMAGE_ICON, GetSystemMetrics(SM_CXICON),
+                                               GetSystemMetrics(SM_CYICON), LR_DEFAULTCOLOR));
+    type.hIconSm = static_cast<HICON>(LoadImageW(Instance(), MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                                 GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON),
+                                                 LR_DEFAULTCOLOR));
+    type.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    type.lpszClassName = kClassName;
+    RegisterClassExW(&type);
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+    registered = true;
+}
+
+struct ControlClass {
+    const wchar_t* name;
+    DWORD style;
+    DWORD exStyle;
+};
+
+ControlClass ClassFor(ControlKind kind)
+{
+    switch (kind) {
+    case ControlKind::Label:
+        // One line, clipped to the box; an "&" is shown, never taken for an access key.
+        return {L"STATIC", SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0};
+    case ControlKind::Picture:
+        // The box keeps its size (a plain SS_BITMAP would take the bitmap's); the painting is
+        // ours, from the top-left corner.
+        return {L"STATIC", SS_BITMAP | SS_REALSIZECONTROL, 0};
+    case ControlKind::LineEdit:
+        return {L"EDIT", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE};
+    case ControlKind::TextBox:
+        return {L"EDIT", WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL, WS_EX_CLIENTEDGE};
+    case ControlKind::Button:
+        return {L"BUTTON", WS_TABSTOP | BS_PUSHBUTTON, 0};
+    }
+    return {L"STATIC", 0, 0};
+}
+
+} // namespace
+
+Form::Form(const FormLayout& layout, int banner)
+    : layout_(layout)
+    , banner_(banner)
+{
+    RegisterFormClass(Procedure);
+    background_ = Brush(layout_.background);
+    bannerBitmap_ = static_cast<HBITMAP>(LoadImageW(Instance(), MAKEINTRESOURCEW(banner_), IMAGE_BITMAP, 0, 0,
+                                                    LR_CREATEDIBSECTION));
+    CreateWindowExW(kWindowExStyle, kClassName, WideFromUtf8(layout_.caption).c_str(), kWindowStyle, CW_USEDEFAULT,
+                    CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, Instance(), this);
+    if (window_ == nullptr) {
+        std::fprintf(stderr, "cannot create the window (error %lu)\n", GetLastError());
+        return;
+    }
+    CreateControls();
+    Lay(WindowDpi(window_), nullptr);
+}
+
+Form::~Form()
+{
+    if (window_ != nullptr) {
+        SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+        DestroyWindow(window_);
+    }
+    if (font_ != nullptr)
+        DeleteObject(font_);
+    if (bannerBitmap_ != nullptr)
+        DeleteObject(bannerBitmap_);
+    for (HBRUSH brush : brushes_)
+        DeleteObject(brush);
+}
+
+void Form::CreateControls()
+{
+    // The form lists its controls from the bottom of the stacking order up; each one is raised
+    // above those before it, so overlapping edges lie as in the form.
+    for (const ControlLayout& control : layout_.controls) {
+        const ControlClass type = ClassFor(control.kind);
+        HWND handle = CreateWindowExW(type.exStyle, type.name, WideFromUtf8(control.caption).c_str(),
+                                      WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | type.style, 0, 0, 0, 0, window_,
+                                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(control.id)), Instance(), nullptr);
+        if (control.kind == ControlKind::LineEdit || control.kind == ControlKind::TextBox)
+            SendMessageW(handle, EM_SETLIMITTEXT, 0, 0);  // no limit of our own
+        if (control.kind == ControlKind::Picture) {
+            SendMessageW(handle, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bannerBitmap_));
+            SetWindowSubclass(handle, PictureProcedure, 1, reinterpret_cast<DWORD_PTR>(this));
+        }
+        SetWindowPos(handle, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+}
+
+// Places the controls and the client area at `dpi`: the client area's corner at its screen
+// position in twips, or where the system suggests after a move to another monitor.
+void Form::Lay(UINT dpi, const RECT* suggested)
+{
+    dpi_ = dpi;
+    for (const ControlLayout& control : layout_.controls) {
+        MoveWindow(Control(control.id), Pixels(control.left, dpi), Pixels(control.top, dpi),
+                   Pixels(control.width, dpi), Pixels(control.height, dpi), FALSE);
+    }
+    FitFont(dpi);
+    for (const ControlLayout& control : layout_.controls) {
+        if (control.kind != ControlKind::Picture)
+            SendMessageW(Control(control.id), WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    }
+    RECT frame;
+    if (suggested != nullptr) {
+        frame = *suggested;
+    } else {
+        frame.left = Pixels(layout_.left, dpi);
+        frame.top = Pixels(layout_.top, dpi);
+        frame.right = frame.left + Pixels(layout_.width, dpi);
+        frame.bottom = frame.top + Pixels(layout_.height, dpi);
+        AdjustForDpi(frame, dpi);
+    }
+    SetWindowPos(window_, nullptr, frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    InvalidateRect(window_, nullptr, TRUE);
+}
+
+// The controls keep their sizes whatever the font, so the message font is used at the largest
+// size, no larger than its own, at which every fixed caption fits its box.
+void Form::FitFont(UINT dpi)
+{
+    const LOGFONTW base = MessageFont(dpi);
+    double points = std::abs(base.lfHeight) * 72.0 / dpi;
+    HDC dc = GetDC(window_);
+    for (;;) {
+        LOGFONTW wanted = base;
+        wanted.lfHeight = -static_cast<LONG>(std::lround(points * dpi / 72.0));
+        HFONT font = CreateFontIndirectW(&wanted);
+        HGDIOBJ previous = SelectObject(dc, font);
+        TEXTMETRICW metrics{};
+        GetTextMetricsW(dc, &metrics);
+        bool fits = true;
+        for (const ControlLayout& control : layout_.controls) {
+            if (*control.caption == '\0' || (control.kind != ControlKind::Label && control.kind != ControlKind::Button))
+                continue;
+            const std::wstring caption = WideFromUtf8(control.caption);
+            SIZE extent{};
+            GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &extent);
+            const int marginX = control.kind == ControlKind::Button ? Scaled(kButtonMarginX, dpi) : 0;
+            const int marginY = control.kind == ControlKind::Button ? Scaled(kButtonMarginY, dpi) : 0;
+            fits = fits && extent.cx + 2 * marginX <= Pixels(control.width, dpi) &&
+                   metrics.tmHeight + 2 * marginY <= Pixels(control.height, dpi);
+        }
+        SelectObject(dc, previous);
+        if (fits || points - kFontStep < kSmallestPoints) {
+            if (font_ != nullptr)
+                DeleteObject(font_);
+            font_ = font;
+            break;
+        }
+        DeleteObject(font);
+        points -= kFontStep;
+    }
+    ReleaseDC(window_, dc);
+}
+
+void Form::Show()
+{
+    if (window_ == nullptr)
+        return;
+    lastFocus_ = Control(layout_.tabOrder.front());
+    ShowWindow(window_, SW_SHOWNORMAL);
+    UpdateWindow(window_);
+    SetFocus(lastFocus_);
+}
+
+int Form::Run()
+{
+    if (window_ == nullptr)
+        return 1;
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (HandleKey(message))
+            continue;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return 0;
+}
+
+// The form's own keyboard; true when the key is dealt with. Message boxes and the save dialog
+// run their own loops, so only keys for this window come here.
+bool Form::HandleKey(const MSG& message)
+{
+    if (message.message != WM_KEYDOWN || (message.hwnd != window_ && !IsChild(window_, message.hwnd)))
+        return false;
+    const ControlLayout* focused = Find(GetFocus());
+    switch (message.wParam) {
+    case VK_TAB:
+        MoveFocus(GetKeyState(VK_SHIFT) < 0);
+        return true;
+    case VK_RETURN:
+        if (focused != nullptr && focused->kind == ControlKind::TextBox)
+            return false;  // a new line
+        if (focused != nullptr && focused->kind == ControlKind::Button)
+            Clicked(focused->id);
+        return true;
+    case VK_ESCAPE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void Form::MoveFocus(bool backwards)
+{
+    const auto order = layout_.tabOrder;
+    const int count = static_cast<int>(order.size());
+    int at = -1;
+    for (int i = 0; i < count; ++i) {
+        if (Control(order[static_cast<size_t>(i)]) == GetFocus())
+            at = i;
+    }
+    for (int step = 1; step <= count; ++step) {
+        const int next = at < 0 ? (backwards ? count - step : step - 1)
+                                : ((at + (backwards ? -step : step)) % count + count) % count;
+        const int id = order[static_cast<size_t>(next)];
+        HWND control = Control(id);
+        if (control == nullptr || !IsWindowEnabled(control) || !IsWindowVisible(control))
+            continue;
+        SetFocus(control);
+        // A single-line box is entered with its text selected, as on every system.
+        const ControlLayout* layout = Find(control);
+        if (layout != nullptr && layout->kind == ControlKind::LineEdit)
+            SendMessageW(control, EM_SETSEL, 0, -1);
+        return;
+    }
+}
+
+const ControlLayout* Form::Find(HWND control) const
+{
+    if (control == nullptr || GetParent(control) != window_)
+        return nullptr;
+    const int id = GetDlgCtrlID(control);
+    for (const ControlLayout& layout : layout_.controls) {
+        if (layout.id == id)
+            return &layout;
+    }
+    return nullptr;
+}
+
+HBRUSH Form::Brush(long colour)
+{
+    if (colour == kSystemWindowColour)
+        return GetSysColorBrush(COLOR_WINDOW);
+    for (size_t i = 0; i < brushColours_.size(); ++i) {
+        if (brushColours_[i] == colour)
+            return brushes_[i];
+    }
+    HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(colour));
+    brushes_.push_back(brush);
+    brushColours_.push_back(colour);
+    return brush;
+}
+
+void Form::PaintPicture(HWND picture, HDC dc)
+{
+    const ControlLayout* layout = Find(picture);
+    RECT box;
+    GetClientRect(picture, &box);
+    FillRect(dc, &box, Brush(layout != nullptr ? layout->background : kSystemWindowColour));
+    BITMAP bitmap{};
+    if (bannerBitmap_ == nullptr || GetObjectW(bannerBitmap_, sizeof bitmap, &bitmap) == 0)
+        return;
+    HDC source = CreateCompatibleDC(dc);
+    HGDIOBJ previous = SelectObject(source, bannerBitmap_);
+    // Its natural size: its pixels are the form's, 15 twips each, like the box's.
+    const int width = Scaled(bitmap.bmWidth, dpi_);
+    const int height = Scaled(bitmap.bmHeight, dpi_);
+    if (width == bitmap.bmWidth && height == bitmap.bmHeight) {
+        BitBlt(dc, 0, 0, width, height, source, 0, 0, SRCCOPY);
+    } else {
+        SetStretchBltMode(dc, HALFTONE);
+        SetBrushOrgEx(dc, 0, 0, nullptr);
+        StretchBlt(dc, 0, 0, width, height, source, 0, 0, bitmap.bmWidth, bitmap.bmHeight, SRCCOPY);
+    }
+    SelectObject(source, previous);
+    DeleteDC(source);
+}
+
+LRESULT CALLBACK Form::PictureProcedure(HWND picture, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                        DWORD_PTR form)
+{
+    auto* self = reinterpret_cast<Form*>(form);
+    switch (message) {
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(picture, &paint);
+        self->PaintPicture(picture, dc);
+        EndPaint(picture, &paint);
+        return 0;
+    }
+    case WM_PRINTCLIENT:
+        self->PaintPicture(picture, reinterpret_cast<HDC>(wParam));
+        return 0;
+    case WM_NCDESTROY:
+        RemoveWindowSubclass(picture, PictureProcedure, 1);
+        break;
+    }
+    return DefSubclassProc(picture, message, wParam, lParam);
+}
+
+LRESULT CALLBACK Form::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE) {
+        auto* self = static_cast<Form*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+        self->window_ = window;
+    }
+    auto* self = reinterpret_cast<Form*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self == nullptr)
+        return DefWindowProcW(window, message, wParam, lParam);
+    return self->Handle(window, message, wParam, lParam);
+}
+
+LRESULT Form::Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_ERASEBKGND: {
+        RECT client;
+        GetClientRect(window_, &client);
+        FillRect(reinterpret_cast<HDC>(wParam), &client, background_);
+        return 1;
+    }
+    case WM_CTLCOLORSTATIC: {
+        const ControlLayout* control = Find(reinterpret_cast<HWND>(lParam));
+        const long colour = control != nullptr ? control->background : layout_.background;
+        HDC dc = reinterpret_cast<HDC>(wParam);
+        // The system's window text on the form's white, so the labels read in a dark theme too.
+        SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+        SetBkColor(dc, colour == kSystemWindowColour ? GetSysColor(COLOR_WINDOW) : static_cast<COLORREF>(colour));
+        return reinterpret_cast<LRESULT>(Brush(colour));
+    }
+    case WM_COMMAND: {
+        const ControlLayout* control = Find(reinterpret_cast<HWND>(lParam));
+        if (control != nullptr && control->kind == ControlKind::Button && HIWORD(wParam) == BN_CLICKED)
+            Clicked(control->id);
+        return 0;
+    }
+    case WM_ACTIVATE:
+        // The focus leaves with the window and comes back to the same control.
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            HWND focus = GetFocus();
+            if (Find(focus) != nullptr)
+                lastFocus_ = focus;
+        } else if (!HIWORD(wParam)) {
+            SetFocus(lastFocus_ != nullptr ? lastFocus_ : Control(layout_.tabOrder.front()));
+        }
+        return 0;
+    case WM_DPICHANGED:
+        Lay(LOWORD(wParam), reinterpret_cast<const RECT*>(lParam));
+        return 0;
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    case WM_NCDESTROY:
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        window_ = nullptr;
+        break;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}

@@ -1,0 +1,61 @@
+#include "ServicesWindows.h"
+
+#include "Failure.h"
+#include "WideText.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+std::wstring programTitle = L"Brieflet";
+
+std::wstring FailureText(const Failure& failure)
+{
+    return WideFromUtf8("Could not " + failure.action + " " + failure.path + ":\n" + failure.reason + ".");
+}
+
+} // namespace
+
+void SetProgramTitle(std::string_view title)
+{
+    programTitle = WideFromUtf8(title);
+}
+
+void ShowMessageBox(HWND owner, std::string_view prompt, std::string_view title)
+{
+    const std::wstring caption = title.empty() ? programTitle : WideFromUtf8(title);
+    MessageBoxW(owner, WideFromUtf8(prompt).c_str(), caption.c_str(), MB_OK);
+}
+
+void ReportFailure(HWND owner, const Failure& failure)
+{
+    // Also where a console or a log can see it, as on other systems.
+    std::fprintf(stderr, "%s: could not %s %s: %s\n", Utf8FromWide(programTitle).c_str(), failure.action.c_str(),
+                 failure.path.c_str(), failure.reason.c_str());
+    MessageBoxW(owner, FailureText(failure).c_str(), programTitle.c_str(), MB_OK | MB_ICONERROR);
+}
+
+void EndAtOnce(int exitStatus)
+{
+    // Nothing is held open between events, so there is nothing to tidy; leaving the message loop
+    // instead would still deliver the messages already queued, a second click among them.
+    std::fflush(nullptr);
+    ExitProcess(static_cast<UINT>(exitStatus));
+}
+
+std::string ControlText(HWND control)
+{
+    const int length = GetWindowTextLengthW(control);
+    if (length <= 0)
+        return {};
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    const int copied = GetWindowTextW(control, text.data(), length + 1);
+    text.resize(static_cast<size_t>(copied > 0 ? copied : 0));
+    return Utf8FromWide(text);
+}
+
+void SetControlText(HWND control, std::string_view text)
+{
+    SetWindowTextW(control, WideFromUtf8(text).c_str());
+}

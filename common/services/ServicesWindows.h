@@ -1,0 +1,33 @@
+#pragma once
+// The window and dialog services both programs share, on Win32: the message box, the platform
+// error report, ending at once and the texts of controls. Texts are the core's UTF-8.
+
+#include <string>
+#include <string_view>
+
+#define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+struct Failure;
+
+// The name that titles the program's boxes ("Brieflet" or "Briefpen").
+void SetProgramTitle(std::string_view title);
+
+// A modal box with the prompt, an OK button only and no icon. An empty title means the
+// program's own name.
+void ShowMessageBox(HWND owner, std::string_view prompt, std::string_view title = {});
+
+// The platform error report: a modal box, titled with the program's name, saying what failed,
+// on which path, and the system's reason. The caller decides what follows: the reader ends with
+// status 1, the composer keeps its window open.
+void ReportFailure(HWND owner, const Failure& failure);
+
+// Ends the program from inside an event handler: no further event runs and no window is asked.
+[[noreturn]] void EndAtOnce(int exitStatus);
+
+// A control's text, and setting it.
+std::string ControlText(HWND control);
+void SetControlText(HWND control, std::string_view text);

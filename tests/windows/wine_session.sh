@@ -1,0 +1,89 @@
+# Sourced by the Windows tests and benchmarks: a private Wine session inside a work folder.
+#   wine_session_start WORK [DPI]
+# makes (or reuses) the prefix WORK/prefix with a private HOME, starts a private X server and
+# keeps one wineserver running for the session; wine_session_end stops both. The user's own
+# ~/.wine, display and printers are never used. Afterwards:
+#   $WINE64 / $WINE32     the loaders for 64-bit and 32-bit programs ($WINE32 may be empty)
+#   $WINEPREFIX, $DISPLAY  exported
+#   $DRIVE_C              the prefix's C: drive in the Linux file system
+# Wine's mechanics here (Debian 12, Wine 8): Wine draws its own window frames and hands focus
+# itself (Managed=N; otherwise hidden dialogs take two seconds to close), it does not find its
+# own fonts unless they are linked into C:\windows\Fonts, and it reads the printers from CUPS
+# once per wineserver.
+
+WINE64=$(command -v wine64 || echo /usr/lib/wine/wine64)
+WINE32=$(command -v wine 2>/dev/null || true)
+[ -x "$WINE32" ] || WINE32=/usr/lib/wine/wine
+[ -x "$WINE32" ] || WINE32=""
+WINESERVER=$(dirname "$WINE64")/wineserver
+[ -x "$WINESERVER" ] || WINESERVER=$(command -v wineserver)
+
+wine_session_xvfb_pid=""
+
+wine_session_fail() {
+    echo "wine session: $*" >&2
+    exit 1
+}
+
+# Sets a DWORD or string value in the prefix's registry.
+wine_reg() {
+    "$WINE64" reg add "$1" /v "$2" ${4:+/t "$4"} /d "$3" /f >/dev/null 2>&1 || wine_session_fail "reg add $1 $2 failed"
+}
+
+wine_session_start() {
+    local work=$1 dpi=${2:-96}
+    mkdir -p "$work"
+    export HOME=$work/home
+    mkdir -p "$HOME"
+    export WINEPREFIX=$work/prefix WINEDEBUG=-all
+    export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=d"
+    unset WAYLAND_DISPLAY WINEARCH
+    export XDG_RUNTIME_DIR=$work/runtime
+    mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    wine_session_xvfb_pid=$!
+    local tries=0
+    until [ -s "$work/display" ]; do
+        tries=$((tries + 1))
+        [ "$tries" -lt 100 ] || wine_session_fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+        sleep 0.1
+    done
+    export DISPLAY=":$(cat "$work/display")"
+
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        # Now and then wineboot fails to start itself ("ShellExecuteEx failed"); a second try with
+        # a fresh server gets past that.
+        "$WINE64" wineboot -i >"$work/wineboot.log" 2>&1 ||
+            { "$WINESERVER" -k 2>/dev/null || true; "$WINE64" wineboot -i >>"$work/wineboot.log" 2>&1; } ||
+            wine_session_fail "wineboot failed: $(tail -5 "$work/wineboot.log")"
+        "$WINESERVER" -w
+    fi
+    DRIVE_C=$WINEPREFIX/drive_c
+    local font
+    for font in /usr/share/wine/fonts/*; do
+        [ -e "$font" ] || continue
+        ln -sf "$font" "$DRIVE_C/windows/Fonts/$(basename "$font")"
+    done
+    # One server for the whole session, so that every start after the first is a warm one.
+    "$WINESERVER" -p
+    wine_reg 'HKCU\Software\Wine\X11 Driver' Managed N
+    wine_set_dpi "$dpi"
+    # Wine's frames and message boxes have Tahoma as their message font; make sure it is there.
+    [ -e "$DRIVE_C/windows/Fonts/tahoma.ttf" ] || wine_session_fail "Wine's fonts are missing (fonts-wine)"
+}
+
+# The screen's dots per inch, read by programs when they start.
+wine_set_dpi() {
+    wine_reg 'HKCU\Control Panel\Desktop' LogPixels "$1" REG_DWORD
+    wine_reg 'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts' LogPixels "$1" REG_DWORD
+}
+
+wine_session_end() {
+    "$WINESERVER" -k 2>/dev/null || true
+    if [ -n "$wine_session_xvfb_pid" ]; then
+        kill "$wine_session_xvfb_pid" 2>/dev/null || true
+        wait "$wine_session_xvfb_pid" 2>/dev/null || true
+        wine_session_xvfb_pid=""
+    fi
+}
