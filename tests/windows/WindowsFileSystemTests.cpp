@@ -25,10 +25,12 @@ TEST_P(WindowsFileExists, AttributesDecideWhetherTheReaderSeesTheFile)
     const AttributeCase& c = GetParam();
     WindowsTestFolder folder;
     const std::wstring wide = folder.Wide(L"messages.dat");
-    if (c.make == Make::File)
+    if (c.make == Make::File) {
         ASSERT_TRUE(WriteRaw(wide, kMessage));
-    if (c.make == Make::Folder)
+    }
+    if (c.make == Make::Folder) {
         ASSERT_TRUE(CreateDirectoryW(wide.c_str(), nullptr));
+    }
     if (c.attributes != 0) {
         ASSERT_TRUE(SetFileAttributesW(wide.c_str(), c.attributes));
         const DWORD kept = GetFileAttributesW(wide.c_str());
@@ -77,12 +79,14 @@ TEST_P(WindowsWriterRefusal, LeavesWhatStandsAtThePathAsItWas)
     const RefusalCase& c = GetParam();
     WindowsTestFolder folder;
     const std::wstring wide = folder.Wide(L"messages.dat");
-    if (c.make == Make::File)
+    if (c.make == Make::File) {
         ASSERT_TRUE(WriteRaw(wide, kMessage));
-    else
+    } else {
         ASSERT_TRUE(CreateDirectoryW(wide.c_str(), nullptr));
-    if (c.attributes != 0)
+    }
+    if (c.attributes != 0) {
         ASSERT_TRUE(SetFileAttributesW(wide.c_str(), c.attributes));
+    }
     const DWORD before = GetFileAttributesW(wide.c_str());
 
     const std::string path = folder.Path(L"messages.dat");
@@ -92,10 +96,12 @@ TEST_P(WindowsWriterRefusal, LeavesWhatStandsAtThePathAsItWas)
     ExpectSystemReason(written.error());
 
     EXPECT_EQ(GetFileAttributesW(wide.c_str()), before);
-    if (c.make == Make::File)
+    if (c.make == Make::File) {
         EXPECT_EQ(ReadRaw(wide), kMessage);
-    if (c.seenByReader)
+    }
+    if (c.seenByReader) {
         EXPECT_EQ(LookupField("From", path), "Ann");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
