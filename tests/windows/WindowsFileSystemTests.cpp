@@ -11,6 +11,20 @@ constexpr std::string_view kMessage = "[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=hi
 
 enum class Make { File, Folder, Nothing };
 
+// Puts at `wide` what a case asks for: the message file, an empty folder, or nothing.
+bool MakeAt(const std::wstring& wide, Make make)
+{
+    switch (make) {
+    case Make::File:
+        return WriteRaw(wide, kMessage);
+    case Make::Folder:
+        return CreateDirectoryW(wide.c_str(), nullptr);
+    case Make::Nothing:
+        break;
+    }
+    return true;
+}
+
 struct AttributeCase {
     const char* label;
     Make make;
@@ -25,12 +39,7 @@ TEST_P(WindowsFileExists, AttributesDecideWhetherTheReaderSeesTheFile)
     const AttributeCase& c = GetParam();
     WindowsTestFolder folder;
     const std::wstring wide = folder.Wide(L"messages.dat");
-    if (c.make == Make::File) {
-        ASSERT_TRUE(WriteRaw(wide, kMessage));
-    }
-    if (c.make == Make::Folder) {
-        ASSERT_TRUE(CreateDirectoryW(wide.c_str(), nullptr));
-    }
+    ASSERT_TRUE(MakeAt(wide, c.make));
     if (c.attributes != 0) {
         ASSERT_TRUE(SetFileAttributesW(wide.c_str(), c.attributes));
         const DWORD kept = GetFileAttributesW(wide.c_str());
@@ -79,11 +88,7 @@ TEST_P(WindowsWriterRefusal, LeavesWhatStandsAtThePathAsItWas)
     const RefusalCase& c = GetParam();
     WindowsTestFolder folder;
     const std::wstring wide = folder.Wide(L"messages.dat");
-    if (c.make == Make::File) {
-        ASSERT_TRUE(WriteRaw(wide, kMessage));
-    } else {
-        ASSERT_TRUE(CreateDirectoryW(wide.c_str(), nullptr));
-    }
+    ASSERT_TRUE(MakeAt(wide, c.make));
     if (c.attributes != 0) {
         ASSERT_TRUE(SetFileAttributesW(wide.c_str(), c.attributes));
     }
