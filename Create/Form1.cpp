@@ -13,9 +13,10 @@ Form1::Form1(QWidget* parent)
     // Form1.ui lists the labels first, so they lie beneath the boxes and buttons: "Message:"
     // reaches one pixel into the message box and must not hide its border.
     ui->setupUi(this);
+    // The form paints the window and its labels white with the system's dark window text, whatever
+    // the theme; the banner box shows the same white, so no box stands around its bitmap. Text
+    // boxes and buttons keep the theme's colours.
     PlaceWindow(this);
-    // The banner box shows the system's window colour where the bitmap does not reach.
-    ui->Picture1->setBackgroundRole(QPalette::Base);
 
     FitFont(this, {ui->Label1, ui->Label3, ui->Label4}, {ui->Command2, ui->Command3});
     for (QPushButton* button : {ui->Command2, ui->Command3})

@@ -2,6 +2,7 @@
 // drop file, what cancelling and closing leave alone, what a failed write does to the window, and
 // the keyboard. Runs in a private mount namespace with an empty tmpfs over the drop file's folder
 // (see CMakeLists.txt), so the real drop file is never touched.
+#include "DarkTheme.h"
 #include "DropFile.h"
 #include "Form1.h"
 
@@ -183,6 +184,7 @@ private slots:
     void keysTriggerOnlyTheFocusedButton_data();
     void keysTriggerOnlyTheFocusedButton();
     void captionsFitAtALargeSystemFont();
+    void readsInADarkTheme();
 };
 
 void ComposerTests::initTestCase()
@@ -492,6 +494,20 @@ void ComposerTests::captionsFitAtALargeSystemFont()
         }
     }
     QApplication::setFont(systemFont);
+}
+
+// The window and its labels stay white whatever the theme, so their text must not take a dark
+// theme's light colour; the banner shows no box of the theme's colour around its white bitmap.
+void ComposerTests::readsInADarkTheme()
+{
+    const DarkTheme dark;
+    Composer c;
+    QVERIFY(c.ok);
+    c.Type("Ann", "Bob", "Hello");
+    auto label = [&c](const char* name) { return c.window.findChild<QLabel*>(QString::fromLatin1(name)); };
+    const QString faults = DarkThemeFaults(c.window, {label("Label1"), label("Label3"), label("Label4")},
+                                           *label("Picture1"), {c.from, c.to, c.message, c.save, c.cancel});
+    QVERIFY2(faults.isEmpty(), qPrintable(faults));
 }
 
 QTEST_MAIN(ComposerTests)

@@ -2,6 +2,7 @@
 // font, and the printer-less print command.
 #include "Form1.h"
 
+#include "DarkTheme.h"
 #include "ModalAnswerer.h"
 
 #include <QApplication>
@@ -49,6 +50,7 @@ private slots:
     void tabVisitsTheBoxAndTheButtons();
     void keys();
     void captionsFitTheirBoxes();
+    void readsInADarkTheme();
     void printWithoutPrinter();
     void printToTheDefaultQueue();
 };
@@ -165,6 +167,7 @@ void ReaderWindowTests::controlSettings()
         QVERIFY(!label->wordWrap());
         QVERIFY(label->autoFillBackground());
         QCOMPARE(label->palette().color(label->backgroundRole()), QColor(Qt::white));
+        QCOMPARE(label->palette().color(label->foregroundRole()), QColor(Qt::black));
         QCOMPARE(label->buddy(), nullptr);
     }
     auto* picture = Find<QLabel>(window, "Picture1");
@@ -173,7 +176,7 @@ void ReaderWindowTests::controlSettings()
     QCOMPARE(picture->alignment(), Qt::AlignLeft | Qt::AlignTop);
     QVERIFY(!picture->hasScaledContents());
     QVERIFY(picture->autoFillBackground());
-    QCOMPARE(picture->backgroundRole(), QPalette::Base);
+    QCOMPARE(picture->palette().color(picture->backgroundRole()), QColor(Qt::white));
 
     for (QPushButton* button : Buttons(window)) {
         QVERIFY(!button->autoDefault());
@@ -257,6 +260,24 @@ void ReaderWindowTests::captionsFitTheirBoxes()
     }
     auto* text1 = Find<QPlainTextEdit>(window, "Text1");
     QCOMPARE(text1->font(), window.font());
+}
+
+// The window and its labels stay white whatever the theme, so their text must not take a dark
+// theme's light colour; the banner shows no box of the theme's colour around its white bitmap;
+// the message box and the buttons keep the theme's colours.
+void ReaderWindowTests::readsInADarkTheme()
+{
+    const DarkTheme dark;
+    Form1 window;
+    window.PresentMessage(twoLines);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QString faults = DarkThemeFaults(
+        window,
+        {Find<QLabel>(window, "Label1"), Find<QLabel>(window, "lblFrom"), Find<QLabel>(window, "Label3"),
+         Find<QLabel>(window, "Label4"), Find<QLabel>(window, "lblTo")},
+        *Find<QLabel>(window, "Picture1"),
+        {Find<QPlainTextEdit>(window, "Text1"), Buttons(window)[0], Buttons(window)[1], Buttons(window)[2]});
+    QVERIFY2(faults.isEmpty(), qPrintable(faults));
 }
 
 void ReaderWindowTests::printWithoutPrinter()
