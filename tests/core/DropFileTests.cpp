@@ -70,6 +70,11 @@ ino_t InodeOf(const std::string& path)
     return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
 }
 
+void MakeLink(const std::string& target, const std::string& path)
+{
+    ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0) << path << ": " << std::strerror(errno);
+}
+
 void MakeFifo(const std::string& path)
 {
     ASSERT_EQ(::mkfifo(path.c_str(), 0666), 0) << std::strerror(errno);
@@ -326,7 +331,7 @@ std::vector<WriteFaultCase> WriteFaultCases()
         {"SymbolicLinkToFile",
          [](Scene& s) {
              Put(s.At("target.txt"), kOld);
-             ::symlink(s.At("target.txt").c_str(), s.At("messages.dat").c_str());
+             MakeLink(s.At("target.txt"), s.At("messages.dat"));
              return s.At("messages.dat");
          },
          "open for writing", link, FailureKind::Other,
@@ -335,7 +340,7 @@ std::vector<WriteFaultCase> WriteFaultCases()
              EXPECT_EQ(Bytes(s.At("target.txt")), kOld);
          }},
         {"DanglingSymbolicLink",
-         [](Scene& s) { ::symlink(s.At("nowhere").c_str(), s.At("messages.dat").c_str()); return s.At("messages.dat"); },
+         [](Scene& s) { MakeLink(s.At("nowhere"), s.At("messages.dat")); return s.At("messages.dat"); },
          "open for writing", link, FailureKind::Other,
          [](Scene& s, const std::string& path) {
              EXPECT_EQ(KindAt(path), S_IFLNK);
@@ -508,7 +513,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, WriteNewFileTest, testing::Values(
                 "create", FailureKind::AlreadyExists,
                 [](Scene&, const std::string& path) { EXPECT_EQ(KindAt(path), S_IFIFO); }},
     NewFileCase{"TakenByDanglingLink",
-                [](Scene& s) { ::symlink(s.At("nowhere").c_str(), s.At("saved.txt").c_str()); return s.At("saved.txt"); },
+                [](Scene& s) { MakeLink(s.At("nowhere"), s.At("saved.txt")); return s.At("saved.txt"); },
                 "create", FailureKind::AlreadyExists,
                 [](Scene& s, const std::string&) { EXPECT_EQ(KindAt(s.At("nowhere")), 0u); }},
     NewFileCase{"MissingFolder", [](Scene& s) { return s.At("no-such-folder/saved.txt"); },
@@ -540,15 +545,15 @@ INSTANTIATE_TEST_SUITE_P(Rows, FileExistsTest, testing::Values(
     ExistsCase{"ReadOnly", [](Scene& s) { Put(s.At("m"), kExampleDropFile); ::chmod(s.At("m").c_str(), 0444); return s.At("m"); }, true},
     ExistsCase{"LeadingDotMeansNothing", [](Scene& s) { Put(s.At(".m"), kExampleDropFile); return s.At(".m"); }, true},
     ExistsCase{"LinkToFile",
-               [](Scene& s) { Put(s.At("t"), kExampleDropFile); ::symlink(s.At("t").c_str(), s.At("m").c_str()); return s.At("m"); }, true},
+               [](Scene& s) { Put(s.At("t"), kExampleDropFile); MakeLink(s.At("t"), s.At("m")); return s.At("m"); }, true},
     ExistsCase{"Missing", [](Scene& s) { return s.At("messages.dat"); }, false},
     ExistsCase{"MissingFolder", [](Scene& s) { return s.At("nowhere/messages.dat"); }, false},
     ExistsCase{"Directory", [](Scene& s) { ::mkdir(s.At("m").c_str(), 0755); return s.At("m"); }, false},
     ExistsCase{"Fifo", [](Scene& s) { MakeFifo(s.At("m")); return s.At("m"); }, false},
     ExistsCase{"Socket", [](Scene& s) { MakeSocket(s.At("m")); return s.At("m"); }, false},
     ExistsCase{"Device", [](Scene&) { return std::string("/dev/null"); }, false},
-    ExistsCase{"LinkToDirectory", [](Scene& s) { ::symlink(s.folder.c_str(), s.At("m").c_str()); return s.At("m"); }, false},
-    ExistsCase{"DanglingLink", [](Scene& s) { ::symlink(s.At("t").c_str(), s.At("m").c_str()); return s.At("m"); }, false},
+    ExistsCase{"LinkToDirectory", [](Scene& s) { MakeLink(s.folder, s.At("m")); return s.At("m"); }, false},
+    ExistsCase{"DanglingLink", [](Scene& s) { MakeLink(s.At("t"), s.At("m")); return s.At("m"); }, false},
     ExistsCase{"FileAsFolder", [](Scene& s) { Put(s.At("m"), kExampleDropFile); return s.At("m") + "/"; }, false}
 ), RowName<ExistsCase>);
 
@@ -598,9 +603,9 @@ std::vector<ReadCase> ReadCases()
         // Never opened: an open would block until a writer came.
         {"Fifo", [](Scene& s) { MakeFifo(s.At("m")); return s.At("m"); }, "", ""},
         {"LinkToFile",
-         [](Scene& s) { Put(s.At("t"), kExampleDropFile); ::symlink(s.At("t").c_str(), s.At("m").c_str()); return s.At("m"); },
+         [](Scene& s) { Put(s.At("t"), kExampleDropFile); MakeLink(s.At("t"), s.At("m")); return s.At("m"); },
          "Ann", kExampleMessage},
-        {"DanglingLink", [](Scene& s) { ::symlink(s.At("t").c_str(), s.At("m").c_str()); return s.At("m"); }, "", ""},
+        {"DanglingLink", [](Scene& s) { MakeLink(s.At("t"), s.At("m")); return s.At("m"); }, "", ""},
         {"CrOnly", [](Scene& s) { Put(s.At("m"), "[msg]\rfrom=Ann\rto=Bob\rmessage=a\rb\r"); return s.At("m"); }, "Ann", "a\r\nb"},
         {"LargeFile", [large](Scene& s) { Put(s.At("m"), large); return s.At("m"); }, "Ann", "far down"},
     };
@@ -676,7 +681,7 @@ std::vector<DeleteCase> DeleteCases()
         {"LinkRemovedTargetKept",
          [](Scene& s) {
              Put(s.At("target"), kExampleDropFile);
-             ::symlink(s.At("target").c_str(), s.At("messages.dat").c_str());
+             MakeLink(s.At("target"), s.At("messages.dat"));
              return s.At("messages.dat");
          },
          kExampleShown, DeleteOutcome::Deleted, "",
