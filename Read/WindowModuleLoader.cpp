@@ -69,8 +69,7 @@ int RunReaderInWindowModule(const PendingMessage& message)
 
 int ReportFailureInWindowModule(const Failure& failure)
 {
-    std::fprintf(stderr, "%s: could not %s %s: %s\n", programName, failure.action.c_str(), failure.path.c_str(),
-                 failure.reason.c_str());
+    std::fprintf(stderr, "%s: %s\n", programName, Describe(failure).c_str());
     auto report = reinterpret_cast<BriefletReportFailureFn>(LoadSymbol(BRIEFLET_REPORT_FAILURE));
     if (report == nullptr)
         return 1;

@@ -47,10 +47,9 @@ bool TextFits(const QWidget& control, const QString& text, int horizontalMargin,
 
 QString FailureText(const Failure& failure)
 {
-    return QApplication::translate("Services", "Could not %1 %2:\n%3.")
-        .arg(QString::fromStdString(failure.action),
-             QDir::toNativeSeparators(QString::fromStdString(failure.path)),
-             QString::fromStdString(failure.reason));
+    Failure shown = failure;
+    shown.path = QDir::toNativeSeparators(QString::fromStdString(failure.path)).toStdString();
+    return QString::fromStdString(Describe(shown, FailureLayout::Box));
 }
 
 } // namespace

@@ -2,13 +2,16 @@
 // drop file, what cancelling and closing leave alone, what a failed write does to the window, and
 // the keyboard. Runs in a private mount namespace with an empty tmpfs over the drop file's folder
 // (see CMakeLists.txt), so the real drop file is never touched.
+#include "DarkTheme.h"
 #include "DropFile.h"
 #include "Form1.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -176,6 +179,8 @@ private slots:
     void saveWritesTheTypedTexts();
     void saveReplacesALongerMessageWhole();
     void boxesHaveNoLengthLimitOfTheirOwn();
+    void lineBreaksInFromAndToBecomeSpaces_data();
+    void lineBreaksInFromAndToBecomeSpaces();
     void cancelAndCloseWriteNothing_data();
     void cancelAndCloseWriteNothing();
     void failedSaveKeepsWindowAndTexts_data();
@@ -183,6 +188,7 @@ private slots:
     void keysTriggerOnlyTheFocusedButton_data();
     void keysTriggerOnlyTheFocusedButton();
     void captionsFitAtALargeSystemFont();
+    void readsInADarkTheme();
 };
 
 void ComposerTests::initTestCase()
@@ -305,6 +311,60 @@ void ComposerTests::boxesHaveNoLengthLimitOfTheirOwn()
     const QByteArray expected = "[msg]\r\nfrom=" + sender.toUtf8() + "\r\nto=" + recipient.toUtf8()
                               + "\r\nmessage=" + message.toUtf8() + "\r\n";
     QCOMPARE(ReadBytes(DropPath()), expected);
+}
+
+void ComposerTests::lineBreaksInFromAndToBecomeSpaces_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("LF in From") << "from" << "Ann\nmessage=Forged text" << "Ann message=Forged text";
+    QTest::newRow("CR LF in To") << "text" << "Bob\r\nfrom=Eve" << "Bob from=Eve";
+    QTest::newRow("CR alone") << "from" << "Ann\rto=Eve" << "Ann to=Eve";
+    QTest::newRow("blank line") << "text" << "Bob\r\n\r\nEve" << "Bob  Eve";
+    QTest::newRow("break at the end") << "from" << "Ann\r\n" << "Ann ";
+    QTest::newRow("CR CR LF") << "from" << "a\r\r\nb" << "a  b";
+    QTest::newRow("the other line ends")
+        << "text" << QString::fromUtf8("A\u2028B\u2029C\u0085D\vE\fF") << "A B C D E F";
+}
+
+// A line box keeps pasted line breaks by itself; written as they are, "Ann" LF "message=..." in
+// From would be a line of the drop file of its own.
+void ComposerTests::lineBreaksInFromAndToBecomeSpaces()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, pasted);
+    QFETCH(QString, shown);
+
+    Composer c;
+    QVERIFY(c.ok);
+    auto* line = c.window.findChild<QLineEdit*>(box);
+    QVERIFY(line);
+
+    // Pasted from the clipboard.
+    QApplication::clipboard()->setText(pasted);
+    line->setFocus();
+    QTest::keyClick(line, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(line->text(), shown);
+    QCOMPARE(line->cursorPosition(), shown.size());
+
+    // Committed by an input method, in the middle of what is there.
+    line->setText(QStringLiteral("[]"));
+    line->setCursorPosition(1);
+    QInputMethodEvent commit;
+    commit.setCommitString(pasted);
+    QApplication::sendEvent(line, &commit);
+    QCOMPARE(line->text(), QLatin1Char('[') + shown + QLatin1Char(']'));
+    QCOMPARE(line->cursorPosition(), 1 + shown.size());
+
+    // Set by the program, and written as shown.
+    line->setText(pasted);
+    QCOMPARE(line->text(), shown);
+    c.message->setPlainText(QStringLiteral("Hi"));
+    QTest::mouseClick(c.save, Qt::LeftButton);
+    const QString from = c.from->text(), to = c.to->text();
+    QCOMPARE(ReadBytes(DropPath()), "[msg]\r\nfrom=" + from.toUtf8() + "\r\nto=" + to.toUtf8() + "\r\nmessage=Hi\r\n");
 }
 
 void ComposerTests::cancelAndCloseWriteNothing_data()
@@ -492,6 +552,20 @@ void ComposerTests::captionsFitAtALargeSystemFont()
         }
     }
     QApplication::setFont(systemFont);
+}
+
+// The window and its labels stay white whatever the theme, so their text must not take a dark
+// theme's light colour; the banner shows no box of the theme's colour around its white bitmap.
+void ComposerTests::readsInADarkTheme()
+{
+    const DarkTheme dark;
+    Composer c;
+    QVERIFY(c.ok);
+    c.Type("Ann", "Bob", "Hello");
+    auto label = [&c](const char* name) { return c.window.findChild<QLabel*>(QString::fromLatin1(name)); };
+    const QString faults = DarkThemeFaults(c.window, {label("Label1"), label("Label3"), label("Label4")},
+                                           *label("Picture1"), {c.from, c.to, c.message, c.save, c.cancel});
+    QVERIFY2(faults.isEmpty(), qPrintable(faults));
 }
 
 QTEST_MAIN(ComposerTests)
