@@ -16,7 +16,7 @@ packages=(
     # packaging and desktop integration
     dpkg-dev file desktop-file-utils appstream groff-base
     # benchmarks
-    hyperfine time
+    hyperfine time dbus-daemon libxdamage-dev libxres-dev
     # the Windows build of the core
     mingw-w64 g++-mingw-w64-x86-64 wine64
 )
