@@ -4,8 +4,6 @@
 #include "DropFile.h"
 #include "Services.h"
 
-#include <QIcon>
-#include <QPixmap>
 #include <QTextDocument>
 
 Form1::Form1(QWidget* parent)
@@ -15,21 +13,14 @@ Form1::Form1(QWidget* parent)
     // Form1.ui lists the labels first, so they lie beneath the boxes and buttons: "Message:"
     // reaches one pixel into the message box and must not hide its border.
     ui->setupUi(this);
-    // The client area at 2520, 540 twips, 3855 x 5025 twips (15 twips to the pixel).
-    setGeometry(168, 36, 257, 335);
-    setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
-
-    QPalette white = palette();
-    white.setColor(QPalette::Window, Qt::white);
-    setPalette(white);
+    PlaceWindow(this);
     // The banner box shows the system's window colour where the bitmap does not reach.
     ui->Picture1->setBackgroundRole(QPalette::Base);
-    ui->Picture1->setPixmap(QPixmap(QStringLiteral(":/composer-banner.bmp")));
 
     FitFont(this, {ui->Label1, ui->Label3, ui->Label4}, {ui->Command2, ui->Command3});
     for (QPushButton* button : {ui->Command2, ui->Command3})
         PressOnEnter(button);
-    connect(ui->Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
+    connect(ui->Command2, &QPushButton::clicked, this, &Form1::Command2_Click);  // "Exit and Save Message"
     connect(ui->Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
 
     ui->Text1->setFocus();
@@ -39,8 +30,9 @@ Form1::~Form1() = default;
 
 void Form1::Command2_Click()
 {
+    const QLineEdit* const toBox = ui->text;  // the form's `text` is the To box
     // The raw text: toPlainText() would turn non-breaking spaces into plain ones.
-    const Status written = WriteMessageFile(ToCoreText(ui->from->text()), ToCoreText(ui->text->text()),
+    const Status written = WriteMessageFile(ToCoreText(ui->from->text()), ToCoreText(toBox->text()),
                                             ToCoreText(ui->Text1->document()->toRawText()));
     if (!written) {
         // The window stays open with everything typed, so the user can try again or cancel.
@@ -54,4 +46,3 @@ void Form1::Command3_Click()
 {
     emit Ended();
 }
-

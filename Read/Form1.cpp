@@ -3,7 +3,7 @@
 #include "ui_Form1.h"
 
 #include "DropFile.h"
-#include "Module1.h"
+#include "SaveTextFile.h"
 #include "Services.h"
 
 #include <QFileDialog>
@@ -16,9 +16,6 @@ namespace {
 // Qt's device-independent pixel: 15 twips, 1/96 inch.
 constexpr qreal pixelsPerInch = 96.0;
 
-// The client area's top-left corner on the screen: 2520, 540 twips.
-constexpr QPoint windowPosition{168, 36};
-
 } // namespace
 
 Form1::Form1(QWidget* parent)
@@ -26,7 +23,8 @@ Form1::Form1(QWidget* parent)
     , ui(std::make_unique<Ui::Form1>())
 {
     ui->setupUi(this);
-    setGeometry(QRect(windowPosition, size()));
+    PlaceWindow(this);
+    // The banner box shows the system's window colour where the bitmap does not reach.
     ui->Picture1->setBackgroundRole(QPalette::Base);
     ui->Picture1->setForegroundRole(QPalette::Text);
     FitFont(this, {ui->Label1, ui->Label3, ui->Label4}, {ui->Command1, ui->Command2, ui->Command3});
@@ -34,7 +32,7 @@ Form1::Form1(QWidget* parent)
     for (QPushButton* button : {ui->Command1, ui->Command2, ui->Command3})
         PressOnEnter(button);
     connect(ui->Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
-    connect(ui->Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
+    connect(ui->Command2, &QPushButton::clicked, this, &Form1::Command2_Click);  // "Save Message"
     connect(ui->Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
 }
 

@@ -103,20 +103,15 @@ bool SetImmutable(const std::string& path, bool on)
     return done;
 }
 
-std::string Describe(const Failure& failure)
-{
-    return "could not " + failure.action + " " + failure.path + ": " + failure.reason;
-}
-
 template <class T>
 std::string Describe(const Result<T>& result)
 {
-    return result ? std::string("no failure") : Describe(result.error());
+    return result ? std::string("no failure") : ::Describe(result.error());
 }
 
 std::string Describe(const Status& result)
 {
-    return result ? std::string("no failure") : Describe(result.error());
+    return result ? std::string("no failure") : ::Describe(result.error());
 }
 
 // A call that blocks (an open on a FIFO) ends the test program with a message instead of

@@ -289,13 +289,13 @@ TEST_P(LineReaderTest, CutsAtCrOrCrLfOnly)
     PieceSource source(row.bytes, piece);
     LineReader reader(source);
     std::vector<std::string> lines;
-    std::string line;
+    std::string_view line;
     for (;;) {
         auto more = reader.Next(line);
         ASSERT_TRUE(more.has_value());
         if (!*more)
             break;
-        lines.push_back(line);
+        lines.emplace_back(line);
     }
     // Compared by length first, so a failure on a 64 KiB line prints something readable.
     ASSERT_EQ(lines.size(), row.lines.size());
@@ -370,7 +370,7 @@ TEST(ReadFailure, ReachesTheCaller)
     {
         FailingSource source("a\r");
         LineReader reader(source);
-        std::string line;
+        std::string_view line;
         // The CR could be half of a CR LF, so the reader must read on, and that read fails.
         EXPECT_FALSE(reader.Next(line).has_value());
     }

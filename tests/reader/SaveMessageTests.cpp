@@ -1,6 +1,6 @@
 // "Save Message": the dialog, the refusals, and the bytes of the file written.
 #include "Form1.h"
-#include "Module1.h"
+#include "SaveTextFile.h"
 
 #include "ModalAnswerer.h"
 
