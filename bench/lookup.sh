@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # LookupField of a key that is absent from a drop file, against `wc -l` on the same file, as a
-# ratio of mean wall times measured in one run, for each size given (in MB; 1, 100 and 1000 unless
-# given). The file is written into a temporary folder (TMPDIR, else /tmp), read once by each
-# program before the runs that count, so both find it in the page cache, and deleted afterwards.
+# ratio of mean (and of median) wall times measured in one run, for each size given (in MB; 1,
+# 100 and 1000 unless given). The file is written into a temporary folder (TMPDIR, else /tmp),
+# read by each program before the runs that count, so both find it in the page cache, and
+# deleted afterwards.
 #   bench/lookup.sh [BUILD_DIR] [SIZE_MB...]        (RUNS=15)
 set -euo pipefail
 build=$(realpath "${1:-build}")
@@ -46,12 +47,12 @@ done
 python3 - "$dir" "${sizes[@]}" <<'PY'
 import json, sys
 folder, sizes = sys.argv[1], sys.argv[2:]
-print("absent key: LookupField against wc -l on the same drop file, mean wall time:")
-print(f"  {'size':>8} {'wc -l':>10} {'LookupField':>12} {'ratio':>6}   (runs, LookupField MB/s)")
+print("absent key: LookupField against wc -l on the same drop file, wall time:")
+print(f"  {'size':>8} {'wc -l':>10} {'LookupField':>12} {'ratio':>6}   (median ratio; runs; LookupField MB/s)")
 for size in sizes:
     wc, lookup = json.load(open(f"{folder}/{size}.json"))["results"]
     mb = int(open(f"{folder}/{size}.bytes").read()) / 1e6
     label = f"{size} MB" if int(size) < 1000 else f"{int(size) / 1000:g} GB"
     print(f"  {label:>8} {wc['mean'] * 1e3:7.1f} ms {lookup['mean'] * 1e3:9.1f} ms {lookup['mean'] / wc['mean']:6.2f}"
-          f"   ({len(lookup['times'])}, {mb / lookup['mean']:.0f})")
+          f"   ({lookup['median'] / wc['median']:.2f}; {len(lookup['times'])}; {mb / lookup['mean']:.0f})")
 PY
