@@ -58,6 +58,9 @@ test_packages=(
     # benchmarks
     hyperfine
     time
+    dbus-daemon
+    libxdamage-dev
+    libxres-dev
 )
 
 case "${1:-test}" in
