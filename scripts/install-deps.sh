@@ -6,10 +6,10 @@ set -euo pipefail
 packages=(
     # build
     build-essential cmake ninja-build pkg-config git
-    qt6-base-dev qt6-base-dev-tools libgl-dev libgtest-dev googletest
+    qt6-base-dev qt6-base-dev-tools libgl-dev libcups2-dev libgtest-dev googletest
     # tests: X server, input, screenshots, printing, fuzzing
     xvfb xauth xdotool x11-utils x11-apps imagemagick util-linux
-    cups cups-client cups-bsd
+    cups cups-client cups-bsd ghostscript
     clang libclang-rt-14-dev
     # the drawings of the banners and the icon
     python3 fonts-urw-base35 fonts-dejavu-core
