@@ -1,10 +1,13 @@
 // The composer window driven through its controls: what "Exit and Save Message" leaves in the
 // drop file, what cancelling and closing leave alone, what a failed write does to the window, and
 // the keyboard. Runs in a private mount namespace with an empty tmpfs over the drop file's folder
-// (see CMakeLists.txt), so the real drop file is never touched.
-#include "DarkTheme.h"
+// (tests/support/private_var_tmp.sh), so the real drop file is never touched.
 #include "DropFile.h"
 #include "Form1.h"
+
+#include "DarkTheme.h"
+#include "Fixtures.h"
+#include "ModalAnswerer.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -14,9 +17,7 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStyle>
@@ -25,12 +26,9 @@
 #include <QTimer>
 
 #include <cstring>
-#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace {
-
-constexpr long kTmpfsMagic = 0x01021994;
 
 // The core's constant, read when first needed: it is another file's global.
 const QString& DropPath()
@@ -39,7 +37,7 @@ const QString& DropPath()
     return path;
 }
 
-const QByteArray Example = "[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=Lunch at one\r\nin the canteen\r\n";
+const QByteArray Example = QByteArray::fromStdString(fixtures::kExampleDropFile);
 
 QByteArray ReadBytes(const QString& path)
 {
@@ -57,7 +55,7 @@ bool WriteBytes(const QString& path, const QByteArray& bytes)
 
 bool SetImmutable(const QString& path, bool on)
 {
-    return QProcess::execute(QStringLiteral("chattr"), {on ? QStringLiteral("+i") : QStringLiteral("-i"), path}) == 0;
+    return fixtures::SetImmutable(QFile::encodeName(path).toStdString(), on);
 }
 
 // Leaves nothing at the drop file's path, whatever an earlier case put there.
@@ -102,32 +100,6 @@ void TypeInto(QWidget* box, const QString& typed)
         }
     }
 }
-
-struct Box {
-    QString title;
-    QString text;
-    QMessageBox::Icon icon;
-};
-
-// Answers every message box that opens while it lives, noting what each said.
-class BoxAnswerer {
-public:
-    BoxAnswerer()
-    {
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
-                return;
-            boxes.append({box->windowTitle(), box->text(), box->icon()});
-            box->button(QMessageBox::Ok)->click();
-        });
-        timer_.start(10);
-    }
-    QList<Box> boxes;
-
-private:
-    QTimer timer_;
-};
 
 // One composer window, shown, with its controls found by their names.
 struct Composer {
@@ -195,9 +167,8 @@ void ComposerTests::initTestCase()
 {
     // Refuse to run anywhere but over a private, empty folder: never near the real drop file.
     const QString folder = QFileInfo(DropPath()).absolutePath();
-    struct statfs fs;
-    QVERIFY2(::statfs(QFile::encodeName(folder).constData(), &fs) == 0 && fs.f_type == kTmpfsMagic,
-             "the drop file's folder must be a private tmpfs (run through CTest)");
+    QVERIFY2(fixtures::InPrivateTmpfs(MessageFilePath),
+             "the drop file's folder must be a private tmpfs (run through private_var_tmp.sh)");
     QVERIFY2(QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
              "the drop file's folder must start empty");
     QApplication::setApplicationName(QStringLiteral("Briefpen"));
@@ -274,7 +245,7 @@ void ComposerTests::saveWritesTheTypedTexts()
     Composer c;
     QVERIFY(c.ok);
     c.Type(sender, recipient, message);
-    BoxAnswerer answerer;
+    ModalAnswerer answerer;
     QTest::mouseClick(c.save, Qt::LeftButton);
 
     QCOMPARE(ReadBytes(DropPath()), expected);
@@ -448,10 +419,10 @@ void ComposerTests::failedSaveKeepsWindowAndTexts()
     QVERIFY(c.ok);
     c.Type("Ann", "Bob", "Lunch at one\nin the canteen");
     {
-        BoxAnswerer answerer;
+        ModalAnswerer answerer;
         QTest::mouseClick(c.save, Qt::LeftButton);
         QCOMPARE(answerer.boxes.size(), 1);
-        const Box& box = answerer.boxes.front();
+        const ModalAnswerer::Box& box = answerer.boxes.front();
         QCOMPARE(box.title, QStringLiteral("Briefpen"));
         QVERIFY2(box.text.contains(QDir::toNativeSeparators(DropPath())), qPrintable(box.text));
         QVERIFY2(box.text.contains(reason, Qt::CaseInsensitive), qPrintable(box.text));

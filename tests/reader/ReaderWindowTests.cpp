@@ -361,7 +361,7 @@ void ReaderWindowTests::printWithoutPrinter()
         const ModalAnswerer::Box& box = answerer.boxes.last();
         QCOMPARE(box.text, QStringLiteral("There has been an error. Please check your printer driver installation."));
         QCOMPARE(box.title, QStringLiteral("Brieflet"));
-        QVERIFY(!box.hasIcon);
+        QCOMPARE(box.icon, QMessageBox::NoIcon);
         QVERIFY(box.okOnly);
         QVERIFY(window.isVisible());
         QVERIFY(print->isEnabled());
