@@ -93,9 +93,6 @@ Form1::Form1(QWidget* parent)
     , ui(std::make_unique<Ui::Form1>())
 {
     ui->setupUi(this);
-    // The form paints the window and its labels white with the system's dark window text, whatever
-    // the theme; the banner box shows the same white, so no box stands around its bitmap. Text
-    // boxes and buttons keep the theme's colours.
     PlaceWindow(this);
     FitFont(this, {ui->Label1, ui->Label3, ui->Label4}, {ui->Command1, ui->Command2, ui->Command3});
 
