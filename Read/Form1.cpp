@@ -3,27 +3,16 @@
 #include "ui_Form1.h"
 
 #include "DropFile.h"
+#include "PrintToDefaultQueue.h"
 #include "SaveTextFile.h"
 #include "Services.h"
 
-#include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QPainter>
-#include <QPageLayout>
-#include <QPdfWriter>
-#include <QTemporaryFile>
-
-#include <cups/cups.h>
 
 #include <memory>
-#include <string>
 
 namespace {
-
-// Qt's device-independent pixel: 15 twips, 1/96 inch.
-constexpr qreal pixelsPerInch = 96.0;
 
 // A sender or recipient as a directional isolate of its own: whatever directional marks it holds
 // (a right-to-left override, say) end with it and cannot reorder what is shown after it. Each
@@ -64,28 +53,6 @@ QString Isolated(const QString& text)
     return isolated;
 }
 
-// The queue's default paper with its unprintable margins, and its name for the job, so the server
-// prints the page as it is instead of fitting it to other paper. Empty when the queue names none:
-// the page is then Qt's default paper, sent without a paper of its own.
-struct Paper {
-    std::string media;
-    QPageLayout layout;
-};
-
-Paper DefaultPaper(cups_dest_t* queue)
-{
-    const std::unique_ptr<cups_dinfo_t, void (*)(cups_dinfo_t*)> info(cupsCopyDestInfo(CUPS_HTTP_DEFAULT, queue),
-                                                                      cupsFreeDestInfo);
-    cups_size_t size{};
-    if (!info || !cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, queue, info.get(), 0, &size))
-        return {};
-    // libcups gives hundredths of a millimetre.
-    const QPageSize page(QSizeF(size.width / 100.0, size.length / 100.0), QPageSize::Millimeter, QString(),
-                         QPageSize::ExactMatch);
-    const QMarginsF margins(size.left / 100.0, size.top / 100.0, size.right / 100.0, size.bottom / 100.0);
-    return {size.media, QPageLayout(page, QPageLayout::Portrait, margins, QPageLayout::Millimeter)};
-}
-
 } // namespace
 
 Form1::Form1(QWidget* parent)
@@ -124,51 +91,10 @@ void Form1::Command1_Click()
         ShowMessageBox(this, tr("There has been an error. Please check your printer driver installation."));
 }
 
-// The client area as it stands on screen, at its size on screen, on the default print queue,
-// without a dialog. The page is rendered to a PDF file and handed to the print server here rather
-// than through Qt's print engine, which ignores whether the server took the job: no queue, a queue
-// that refuses jobs, or one gone meanwhile, is a failure.
+// The client area as it stands on screen, at its size on screen.
 bool Form1::PrintClientArea()
 {
-    const std::unique_ptr<cups_dest_t, void (*)(cups_dest_t*)> queue(
-        cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr), [](cups_dest_t* dest) { cupsFreeDests(1, dest); });
-    if (!queue)
-        return false;
-    const Paper paper = DefaultPaper(queue.get());
-
-    QTemporaryFile document(QDir::tempPath() + QStringLiteral("/brieflet-print-XXXXXX.pdf"));
-    if (!document.open())
-        return false;
-    {
-        QPdfWriter writer(&document);
-        if (!paper.media.empty() && !writer.setPageLayout(paper.layout))
-            return false;
-        writer.setTitle(windowTitle());
-        writer.setCreator(QApplication::applicationName());
-        QPainter painter;
-        if (!painter.begin(&writer))
-            return false;
-        painter.scale(writer.logicalDpiX() / pixelsPerInch, writer.logicalDpiY() / pixelsPerInch);
-        render(&painter);
-        if (!painter.end())
-            return false;
-    }
-    if (!document.flush())
-        return false;
-
-    // The queue's own defaults (lpoptions) go with the job, as lp sends them.
-    cups_option_t* options = nullptr;
-    int optionCount = 0;
-    for (int i = 0; i < queue->num_options; ++i)
-        optionCount = cupsAddOption(queue->options[i].name, queue->options[i].value, optionCount, &options);
-    if (!paper.media.empty())
-        optionCount = cupsAddOption("media", paper.media.c_str(), optionCount, &options);
-    const QByteArray path = QFile::encodeName(document.fileName());
-    const QByteArray title = windowTitle().toUtf8();
-    const int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, queue->name, path.constData(), title.constData(), optionCount,
-                                   options);
-    cupsFreeOptions(optionCount, options);
-    return job > 0 && cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE;
+    return PrintToDefaultQueue(windowTitle(), [this](QPainter& painter) { render(&painter); });
 }
 
 void Form1::Command2_Click()

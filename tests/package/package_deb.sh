@@ -68,7 +68,8 @@ homepage=$(field Homepage)
 [[ "$homepage" == https://* ]] || fail "Homepage: $homepage"
 grep -Eq '(^|, )qt6-wayland( |,|$)' <<<"$(field Recommends)" || fail "Recommends: $(field Recommends)"
 depends=$(field Depends)
-# Widgets and libcups are linked only by the window module: seen only if shlibdeps read it.
+# Widgets is linked only by the window module: seen only if shlibdeps read it. libcups2 the module
+# loads itself to print, so it is named by hand.
 for lib in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libcups2; do
     grep -Eq "(^|, )$lib( |,|$)" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
