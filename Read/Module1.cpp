@@ -1,7 +1,7 @@
 #include "Module1.h"
 
 #include "DropFile.h"
-#include "WindowLoader.h"
+#include "WindowModuleLoader.h"
 
 int Main()
 {
@@ -12,9 +12,9 @@ int Main()
     // gives the three texts and the decision, so what is shown is one message whole.
     auto message = ReadPendingMessage(MessageFilePath);
     if (!message)
-        return ReportFailure(message.error());
+        return ReportFailureInWindowModule(message.error());
     if (!IsMessageWaiting(message->Message))
         return 0;
 
-    return PresentMessage(*message);
+    return RunReaderInWindowModule(*message);
 }

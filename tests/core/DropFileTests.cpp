@@ -4,6 +4,7 @@
 #include "DropFile.h"
 #include "FileSystem.h"
 
+#include "Fixtures.h"
 #include "TableRows.h"
 
 #include <gtest/gtest.h>
@@ -19,9 +20,7 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <linux/fs.h>
 #include <sched.h>
-#include <sys/ioctl.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -33,10 +32,12 @@
 
 namespace {
 
-const std::string kExample = "[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=Lunch at one\r\nin the canteen\r\n";
+using fixtures::kExampleDropFile;
+using fixtures::kExampleMessage;
+using fixtures::SetImmutable;
 const std::string kEmpty = "[msg]\r\nfrom=\r\nto=\r\nmessage=\r\n";
 const std::string kOld = "[msg]\r\nfrom=Old\r\nto=Timer\r\nmessage=keep me\r\n";
-const PendingMessage kExampleShown{"Ann", "Bob", "Lunch at one\r\nin the canteen"};
+const PendingMessage kExampleShown{"Ann", "Bob", kExampleMessage};
 
 // ---------------------------------------------------------------------------------------------
 // Helpers
@@ -71,6 +72,16 @@ ino_t InodeOf(const std::string& path)
     return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
 }
 
+void MakeHardLink(const std::string& existing, const std::string& path)
+{
+    ASSERT_EQ(::link(existing.c_str(), path.c_str()), 0) << path << ": " << std::strerror(errno);
+}
+
+void MakeLink(const std::string& target, const std::string& path)
+{
+    ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0) << path << ": " << std::strerror(errno);
+}
+
 void MakeFifo(const std::string& path)
 {
     ASSERT_EQ(::mkfifo(path.c_str(), 0666), 0) << std::strerror(errno);
@@ -86,23 +97,6 @@ void MakeSocket(const std::string& path)
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
     ::close(fd);
-}
-
-// Sets or clears the immutable flag (chattr +i), which stops even root; false when the file
-// system has no such flag.
-bool SetImmutable(const std::string& path, bool on)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    long flags = 0;
-    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (done) {
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~static_cast<long>(FS_IMMUTABLE_FL));
-        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return done;
 }
 
 template <class T>
@@ -266,17 +260,17 @@ TEST_P(WriteMessageFileToTest, WritesExactlyTheseBytesInPlace)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, WriteMessageFileToTest, testing::Values(
-    WriteCase{"NewFileExample", "", "Ann", "Bob", "Lunch at one\r\nin the canteen", kExample},
+    WriteCase{"NewFileExample", "", "Ann", "Bob", kExampleMessage, kExampleDropFile},
     WriteCase{"NewFileAllEmpty", "", "", "", "", kEmpty},
     WriteCase{"OverLongerFileLeavesNoneOfIt", std::string(100000, 'Z') + "\r\nmessage=old\r\n", "Ann", "Bob",
-              "Lunch at one\r\nin the canteen", kExample},
-    WriteCase{"OverLongerFileAllEmpty", kExample + kExample, "", "", "", kEmpty},
-    WriteCase{"OverShorterFile", "x", "Ann", "Bob", "Lunch at one\r\nin the canteen", kExample}
+              kExampleMessage, kExampleDropFile},
+    WriteCase{"OverLongerFileAllEmpty", kExampleDropFile + kExampleDropFile, "", "", "", kEmpty},
+    WriteCase{"OverShorterFile", "x", "Ann", "Bob", kExampleMessage, kExampleDropFile}
 ), RowName<WriteCase>);
 
 TEST(MessageSizes, AreTheDocumentedOnes)
 {
-    EXPECT_EQ(kExample.size(), 63u);
+    EXPECT_EQ(kExampleDropFile.size(), 63u);
     EXPECT_EQ(kEmpty.size(), 29u);
 }
 
@@ -344,7 +338,7 @@ std::vector<WriteFaultCase> WriteFaultCases()
         {"SymbolicLinkToFile",
          [](Scene& s) {
              Put(s.At("target.txt"), kOld);
-             ::symlink(s.At("target.txt").c_str(), s.At("messages.dat").c_str());
+             MakeLink(s.At("target.txt"), s.At("messages.dat"));
              return s.At("messages.dat");
          },
          "open for writing", link, FailureKind::NotRegular,
@@ -353,7 +347,7 @@ std::vector<WriteFaultCase> WriteFaultCases()
              EXPECT_EQ(Bytes(s.At("target.txt")), kOld);
          }},
         {"DanglingSymbolicLink",
-         [](Scene& s) { ::symlink(s.At("nowhere").c_str(), s.At("messages.dat").c_str()); return s.At("messages.dat"); },
+         [](Scene& s) { MakeLink(s.At("nowhere"), s.At("messages.dat")); return s.At("messages.dat"); },
          "open for writing", link, FailureKind::NotRegular,
          [](Scene& s, const std::string& path) {
              EXPECT_EQ(KindAt(path), S_IFLNK);
@@ -470,7 +464,7 @@ TEST_F(FileLayer, FullDiskFailsTheWrite)
             return std::string("filling the disk ended with ") + std::strerror(fillError);
 
         Problems p;
-        p.ExpectFailure(WriteMessageFileTo(disk + "/messages.dat", "Ann", "Bob", "Lunch at one\r\nin the canteen"),
+        p.ExpectFailure(WriteMessageFileTo(disk + "/messages.dat", "Ann", "Bob", kExampleMessage),
                         "write", std::strerror(ENOSPC));
         p.ExpectFailure(WriteNewFile(disk + "/saved.txt", "Lunch at one\r\n"), "write", std::strerror(ENOSPC));
         return p.text;
@@ -526,7 +520,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, WriteNewFileTest, testing::Values(
                 "create", FailureKind::AlreadyExists,
                 [](Scene&, const std::string& path) { EXPECT_EQ(KindAt(path), S_IFIFO); }},
     NewFileCase{"TakenByDanglingLink",
-                [](Scene& s) { ::symlink(s.At("nowhere").c_str(), s.At("saved.txt").c_str()); return s.At("saved.txt"); },
+                [](Scene& s) { MakeLink(s.At("nowhere"), s.At("saved.txt")); return s.At("saved.txt"); },
                 "create", FailureKind::AlreadyExists,
                 [](Scene& s, const std::string&) { EXPECT_EQ(KindAt(s.At("nowhere")), 0u); }},
     NewFileCase{"MissingFolder", [](Scene& s) { return s.At("no-such-folder/saved.txt"); },
@@ -553,21 +547,21 @@ TEST_P(FileExistsTest, CountsOnlyRegularFiles)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, FileExistsTest, testing::Values(
-    ExistsCase{"RegularFile", [](Scene& s) { Put(s.At("messages.dat"), kExample); return s.At("messages.dat"); }, true},
+    ExistsCase{"RegularFile", [](Scene& s) { Put(s.At("messages.dat"), kExampleDropFile); return s.At("messages.dat"); }, true},
     ExistsCase{"ZeroBytes", [](Scene& s) { Put(s.At("messages.dat"), ""); return s.At("messages.dat"); }, true},
-    ExistsCase{"ReadOnly", [](Scene& s) { Put(s.At("m"), kExample); ::chmod(s.At("m").c_str(), 0444); return s.At("m"); }, true},
-    ExistsCase{"LeadingDotMeansNothing", [](Scene& s) { Put(s.At(".m"), kExample); return s.At(".m"); }, true},
+    ExistsCase{"ReadOnly", [](Scene& s) { Put(s.At("m"), kExampleDropFile); ::chmod(s.At("m").c_str(), 0444); return s.At("m"); }, true},
+    ExistsCase{"LeadingDotMeansNothing", [](Scene& s) { Put(s.At(".m"), kExampleDropFile); return s.At(".m"); }, true},
     ExistsCase{"LinkToFile",
-               [](Scene& s) { Put(s.At("t"), kExample); ::symlink(s.At("t").c_str(), s.At("m").c_str()); return s.At("m"); }, true},
+               [](Scene& s) { Put(s.At("t"), kExampleDropFile); MakeLink(s.At("t"), s.At("m")); return s.At("m"); }, true},
     ExistsCase{"Missing", [](Scene& s) { return s.At("messages.dat"); }, false},
     ExistsCase{"MissingFolder", [](Scene& s) { return s.At("nowhere/messages.dat"); }, false},
     ExistsCase{"Directory", [](Scene& s) { ::mkdir(s.At("m").c_str(), 0755); return s.At("m"); }, false},
     ExistsCase{"Fifo", [](Scene& s) { MakeFifo(s.At("m")); return s.At("m"); }, false},
     ExistsCase{"Socket", [](Scene& s) { MakeSocket(s.At("m")); return s.At("m"); }, false},
     ExistsCase{"Device", [](Scene&) { return std::string("/dev/null"); }, false},
-    ExistsCase{"LinkToDirectory", [](Scene& s) { ::symlink(s.folder.c_str(), s.At("m").c_str()); return s.At("m"); }, false},
-    ExistsCase{"DanglingLink", [](Scene& s) { ::symlink(s.At("t").c_str(), s.At("m").c_str()); return s.At("m"); }, false},
-    ExistsCase{"FileAsFolder", [](Scene& s) { Put(s.At("m"), kExample); return s.At("m") + "/"; }, false}
+    ExistsCase{"LinkToDirectory", [](Scene& s) { MakeLink(s.folder, s.At("m")); return s.At("m"); }, false},
+    ExistsCase{"DanglingLink", [](Scene& s) { MakeLink(s.At("t"), s.At("m")); return s.At("m"); }, false},
+    ExistsCase{"FileAsFolder", [](Scene& s) { Put(s.At("m"), kExampleDropFile); return s.At("m") + "/"; }, false}
 ), RowName<ExistsCase>);
 
 // ---------------------------------------------------------------------------------------------
@@ -607,7 +601,7 @@ std::vector<ReadCase> ReadCases()
         large += "note=" + std::string(90, 'n') + "\r\n";
     large += "from=Ann\r\nmessage=far down\r\n";
     return {
-        {"Example", [](Scene& s) { Put(s.At("m"), kExample); return s.At("m"); }, "Ann", "Lunch at one\r\nin the canteen"},
+        {"Example", [](Scene& s) { Put(s.At("m"), kExampleDropFile); return s.At("m"); }, "Ann", kExampleMessage},
         {"EmptyMessage", [](Scene& s) { Put(s.At("m"), kEmpty); return s.At("m"); }, "", ""},
         {"ZeroBytes", [](Scene& s) { Put(s.At("m"), ""); return s.At("m"); }, "", ""},
         {"Missing", [](Scene& s) { return s.At("m"); }, "", ""},
@@ -616,9 +610,9 @@ std::vector<ReadCase> ReadCases()
         // Never opened: an open would block until a writer came.
         {"Fifo", [](Scene& s) { MakeFifo(s.At("m")); return s.At("m"); }, "", ""},
         {"LinkToFile",
-         [](Scene& s) { Put(s.At("t"), kExample); ::symlink(s.At("t").c_str(), s.At("m").c_str()); return s.At("m"); },
-         "Ann", "Lunch at one\r\nin the canteen"},
-        {"DanglingLink", [](Scene& s) { ::symlink(s.At("t").c_str(), s.At("m").c_str()); return s.At("m"); }, "", ""},
+         [](Scene& s) { Put(s.At("t"), kExampleDropFile); MakeLink(s.At("t"), s.At("m")); return s.At("m"); },
+         "Ann", kExampleMessage},
+        {"DanglingLink", [](Scene& s) { MakeLink(s.At("t"), s.At("m")); return s.At("m"); }, "", ""},
         {"CrOnly", [](Scene& s) { Put(s.At("m"), "[msg]\rfrom=Ann\rto=Bob\rmessage=a\rb\r"); return s.At("m"); }, "Ann", "a\r\nb"},
         {"LargeFile", [large](Scene& s) { Put(s.At("m"), large); return s.At("m"); }, "Ann", "far down"},
     };
@@ -672,9 +666,9 @@ std::vector<DeleteCase> DeleteCases()
     };
     const std::string newer = "[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=Lunch at two\r\nin the canteen\r\n";
     const std::string otherSender = "[msg]\r\nfrom=Eve\r\nto=Bob\r\nmessage=Lunch at one\r\nin the canteen\r\n";
-    const std::string moreLines = kExample + "P.S. bring cake\r\n";
+    const std::string moreLines = kExampleDropFile + "P.S. bring cake\r\n";
     return {
-        {"SameMessage", file(kExample), kExampleShown, DeleteOutcome::Deleted, "", gone},
+        {"SameMessage", file(kExampleDropFile), kExampleShown, DeleteOutcome::Deleted, "", gone},
         {"SameMessageCrOnly", file("[msg]\rfrom=Ann\rto=Bob\rmessage=Lunch at one\rin the canteen\r"), kExampleShown,
          DeleteOutcome::Deleted, "", gone},
         {"NewerMessageKept", file(newer), kExampleShown, DeleteOutcome::KeptNewerMessage, "", holds(newer)},
@@ -694,14 +688,14 @@ std::vector<DeleteCase> DeleteCases()
         // reader: neither is touched.
         {"LinkFailsAndStays",
          [](Scene& s) {
-             Put(s.At("target"), kExample);
-             ::symlink(s.At("target").c_str(), s.At("messages.dat").c_str());
+             Put(s.At("target"), kExampleDropFile);
+             MakeLink(s.At("target"), s.At("messages.dat"));
              return s.At("messages.dat");
          },
          kExampleShown, DeleteOutcome::Deleted, "delete",
          [](Scene& s, const std::string& path) {
              EXPECT_EQ(KindAt(path), S_IFLNK);
-             EXPECT_EQ(Bytes(s.At("target")), kExample);
+             EXPECT_EQ(Bytes(s.At("target")), kExampleDropFile);
          }},
     };
 }
@@ -762,7 +756,7 @@ std::vector<ReadCaseShared> ReadPendingCases()
 {
     const std::string tooLarge = "fails: read: It is larger than 16 MiB, more than any message";
     return {
-        {"Example", [](Scene& s) { Put(s.At("m"), kExample); return s.At("m"); },
+        {"Example", [](Scene& s) { Put(s.At("m"), kExampleDropFile); return s.At("m"); },
          "shows Ann/Bob/Lunch at one\r\nin the canteen"},
         {"Missing", [](Scene& s) { return s.At("m"); }, "no message"},
         {"ZeroBytes", [](Scene& s) { Put(s.At("m"), ""); return s.At("m"); }, "no message"},
@@ -770,16 +764,16 @@ std::vector<ReadCaseShared> ReadPendingCases()
         {"MissingFolder", [](Scene& s) { return s.At("nowhere/m"); }, "no message"},
         {"FileInPlaceOfFolder", [](Scene& s) { Put(s.At("plain"), kOld); return s.At("plain/m"); }, "no message"},
         {"LinkToFileIsNotFollowed",
-         [](Scene& s) { Put(s.At("t"), kExample); ::symlink(s.At("t").c_str(), s.At("m").c_str()); return s.At("m"); },
+         [](Scene& s) { Put(s.At("t"), kExampleDropFile); MakeLink(s.At("t"), s.At("m")); return s.At("m"); },
          "no message"},
-        {"DanglingLink", [](Scene& s) { ::symlink(s.At("t").c_str(), s.At("m").c_str()); return s.At("m"); }, "no message"},
+        {"DanglingLink", [](Scene& s) { MakeLink(s.At("t"), s.At("m")); return s.At("m"); }, "no message"},
         {"Directory", [](Scene& s) { ::mkdir(s.At("m").c_str(), 0755); return s.At("m"); }, "no message"},
         {"FifoNeverBlocks", [](Scene& s) { MakeFifo(s.At("m")); return s.At("m"); }, "no message"},
         {"Socket", [](Scene& s) { MakeSocket(s.At("m")); return s.At("m"); }, "no message"},
         {"Device", [](Scene&) { return std::string("/dev/zero"); }, "no message"},
         // Reading through a second name harms nothing; only the writer refuses one.
         {"HardLinkIsRead",
-         [](Scene& s) { Put(s.At("t"), kExample); ::link(s.At("t").c_str(), s.At("m").c_str()); return s.At("m"); },
+         [](Scene& s) { Put(s.At("t"), kExampleDropFile); MakeHardLink(s.At("t"), s.At("m")); return s.At("m"); },
          "shows Ann/Bob/Lunch at one\r\nin the canteen"},
         {"AtTheLimit",
          [](Scene& s) { Put(s.At("m"), "[msg]\r\nfrom=Ann\r\nmessage=" + std::string(kLargestDropFile - 25, 'x')); return s.At("m"); },
@@ -888,13 +882,13 @@ std::vector<FaultCase> FaultCases()
          },
          "Hi", "fails: open for writing: Permission denied", "old"},
         {"HardLink",
-         [old](Scene& s) { Put(s.At("elsewhere"), kOld); ::link(s.At("elsewhere").c_str(), s.At("messages.dat").c_str()); return s.At("messages.dat"); },
+         [old](Scene& s) { Put(s.At("elsewhere"), kOld); MakeHardLink(s.At("elsewhere"), s.At("messages.dat")); return s.At("messages.dat"); },
          "Hi", "fails: open for writing: It has more than one link, so it is not written", "old"},
         {"SymbolicLinkWrite",
-         [](Scene& s) { Put(s.At("target"), kOld); ::symlink(s.At("target").c_str(), s.At("messages.dat").c_str()); return s.At("messages.dat"); },
+         [](Scene& s) { Put(s.At("target"), kOld); MakeLink(s.At("target"), s.At("messages.dat")); return s.At("messages.dat"); },
          "Hi", "fails: open for writing: It is a symbolic link, which is not followed", "the same link, its target old"},
         {"SymbolicLinkStart",
-         [](Scene& s) { Put(s.At("target"), kOld); ::symlink(s.At("target").c_str(), s.At("messages.dat").c_str()); return s.At("messages.dat"); },
+         [](Scene& s) { Put(s.At("target"), kOld); MakeLink(s.At("target"), s.At("messages.dat")); return s.At("messages.dat"); },
          "", "no message", "the same link, its target old"},
         {"FifoWrite", [](Scene& s) { MakeFifo(s.At("messages.dat")); return s.At("messages.dat"); },
          "Hi", "fails: open for writing: It is not a regular file", "the same FIFO"},
@@ -935,7 +929,7 @@ TEST_F(FileLayer, DeleteInAStickyFolderEmptiesAnotherAccountsFile)
 {
     ASSERT_EQ(::chmod(scene_.folder.c_str(), 01777), 0);
     const std::string path = At("messages.dat");
-    ASSERT_TRUE(WriteMessageFileTo(path, "Ann", "Bob", "Lunch at one\r\nin the canteen"));
+    ASSERT_TRUE(WriteMessageFileTo(path, "Ann", "Bob", kExampleMessage));
     const ino_t inode = InodeOf(path);
 
     EXPECT_CHILD_PASSES([&]() -> std::string {
@@ -959,7 +953,7 @@ TEST_F(FileLayer, DeleteInAStickyFolderEmptiesAnotherAccountsFile)
 TEST_F(FileLayer, StuckLockHolderOnlyDelays)
 {
     const std::string path = At("messages.dat");
-    ASSERT_TRUE(WriteMessageFileTo(path, "Ann", "Bob", "Lunch at one\r\nin the canteen"));
+    ASSERT_TRUE(WriteMessageFileTo(path, "Ann", "Bob", kExampleMessage));
     for (const int operation : {LOCK_SH, LOCK_EX}) {
         SCOPED_TRACE(operation == LOCK_SH ? "shared holder" : "exclusive holder");
         const int holder = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -970,7 +964,7 @@ TEST_F(FileLayer, StuckLockHolderOnlyDelays)
         const auto deleted = DeleteShownMessage({"Ann", "Bob", "Lunch at two"}, path);
         EXPECT_TRUE(deleted && *deleted == DeleteOutcome::Deleted) << Describe(deleted);
         ::close(holder);
-        ASSERT_TRUE(WriteMessageFileTo(path, "Ann", "Bob", "Lunch at one\r\nin the canteen"));
+        ASSERT_TRUE(WriteMessageFileTo(path, "Ann", "Bob", kExampleMessage));
     }
 }
 
