@@ -6,22 +6,19 @@
 # reads go through the core's own calls (drop_file_tool), run as each account.
 #
 # Usage: accounts_e2e.sh DROP_FILE_TOOL BRIEFLET WINDOW_MODULE
-# Needs root (setpriv to three uids); runs itself in a private mount namespace with an empty
-# mode-1777 tmpfs over /var/tmp, so the drop file it works on is its own. The kernel's
-# fs.protected_* settings are used as they stand and never changed.
+# Run it inside tests/support/private_var_tmp.sh, so the drop file it works on is its own, as
+# real root: acting as three accounts (setpriv) needs it, and the test is skipped without. The
+# kernel's fs.protected_* settings are used as they stand and never changed.
 set -euo pipefail
 tool=$(realpath "$1")
 reader=$(realpath "$2")
 module=$(realpath "$3")
-
-if [ "$(id -u)" -ne 0 ]; then
+[ "${BRIEFLET_PRIVATE_VAR_TMP:-}" = 1 ] || { echo "FAIL run through private_var_tmp.sh" >&2; exit 1; }
+if [ "${BRIEFLET_OUTER_UID:-}" != 0 ]; then
     echo "SKIP: acting as three accounts needs root"
     exit 77
 fi
-if [ "${INSIDE_PRIVATE_VAR_TMP:-}" != 1 ]; then
-    exec unshare --mount env INSIDE_PRIVATE_VAR_TMP=1 \
-        sh -c 'mount --make-rprivate / && mount -t tmpfs -o mode=1777 tmpfs /var/tmp && exec "$@"' sh "$0" "$@"
-fi
+. "$(dirname "$0")/../support/xvfb.sh"
 
 drop=/var/tmp/messages.dat
 ann=64101 bob=64102 cy=64103
@@ -30,6 +27,7 @@ pids=()
 cleanup() {
     local pid
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    xvfb_stop
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -73,12 +71,8 @@ as $ann sh -c 'umask 077 && exec "$0" save Ann Bob "Lunch at one"' "$tool" >"$wo
     fail "Ann's save: owner $(owner), mode $(mode)"
 
 # 2. Bob's real reader shows it; "Exit and Delete Message" takes it out of Ann's file.
-if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -ac 3>"$work/display" 2>"$work/xvfb.log" &
-    pids+=($!)
-    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-    export DISPLAY=":$(head -n1 "$work/display")"
-    as $bob env QT_QPA_PLATFORM=xcb "$reader" >"$work/reader.out" 2>&1 &
+if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && xvfb_start "$work/xvfb.log"; then
+    as $bob "$reader" >"$work/reader.out" 2>&1 &
     reader_pid=$!
     pids+=($reader_pid)
     window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Brieflet - New Message$' | head -n1 || true)
