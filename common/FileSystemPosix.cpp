@@ -397,6 +397,9 @@ Status ReplaceFileInPlace(const std::string& path, std::string_view bytes)
     // Through a second name the message would land in whatever file that name belongs to.
     if (shared.info.st_nlink > 1)
         return std::unexpected(Failure{"open for writing", path, "It has more than one link, so it is not written"});
+    // A drop file of one's own from before (0644, say) is opened to the other accounts too.
+    if (shared.info.st_uid == ::geteuid() && (shared.info.st_mode & 07777) != 0666)
+        ::fchmod(shared.fd.get(), 0666);
     if (auto written = WriteOver(shared, bytes, path); !written)
         return written;
     return shared.fd.Close(path);

@@ -921,6 +921,12 @@ TEST_F(FileLayer, NewDropFileIsWritableByEveryAccount)
     struct stat info;
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0666u);
+
+    // One's own file from before, closed to the others, is opened to them by the next save.
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    ASSERT_TRUE(WriteMessageFileTo(path, "Ann", "Bob", "Again"));
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0666u);
 }
 
 // Another account's drop file in a sticky folder cannot be removed, but it can be emptied, and a
