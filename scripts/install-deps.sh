@@ -16,10 +16,6 @@ run_packages=(
     libgl-dev
     dpkg-dev
     file
-    # FIXME: the build asks for the tests' GoogleTest and Python until tests can be left out
-    googletest
-    libgtest-dev
-    python3
 )
 
 # Every test, on top of the above.
