@@ -6,10 +6,19 @@
 #include "SaveTextFile.h"
 #include "Services.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QPainter>
-#include <QPrinter>
-#include <QPrinterInfo>
+#include <QPageLayout>
+#include <QPdfWriter>
+#include <QTemporaryFile>
+
+#include <cups/cups.h>
+
+#include <memory>
+#include <string>
 
 namespace {
 
@@ -55,6 +64,28 @@ QString Isolated(const QString& text)
     return isolated;
 }
 
+// The queue's default paper with its unprintable margins, and its name for the job, so the server
+// prints the page as it is instead of fitting it to other paper. Empty when the queue names none:
+// the page is then Qt's default paper, sent without a paper of its own.
+struct Paper {
+    std::string media;
+    QPageLayout layout;
+};
+
+Paper DefaultPaper(cups_dest_t* queue)
+{
+    const std::unique_ptr<cups_dinfo_t, void (*)(cups_dinfo_t*)> info(cupsCopyDestInfo(CUPS_HTTP_DEFAULT, queue),
+                                                                      cupsFreeDestInfo);
+    cups_size_t size{};
+    if (!info || !cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, queue, info.get(), 0, &size))
+        return {};
+    // libcups gives hundredths of a millimetre.
+    const QPageSize page(QSizeF(size.width / 100.0, size.length / 100.0), QPageSize::Millimeter, QString(),
+                         QPageSize::ExactMatch);
+    const QMarginsF margins(size.left / 100.0, size.top / 100.0, size.right / 100.0, size.bottom / 100.0);
+    return {size.media, QPageLayout(page, QPageLayout::Portrait, margins, QPageLayout::Millimeter)};
+}
+
 } // namespace
 
 Form1::Form1(QWidget* parent)
@@ -62,9 +93,6 @@ Form1::Form1(QWidget* parent)
     , ui(std::make_unique<Ui::Form1>())
 {
     ui->setupUi(this);
-    // The form paints the window and its labels white with the system's dark window text, whatever
-    // the theme; the banner box shows the same white, so no box stands around its bitmap. Text
-    // boxes and buttons keep the theme's colours.
     PlaceWindow(this);
     FitFont(this, {ui->Label1, ui->Label3, ui->Label4}, {ui->Command1, ui->Command2, ui->Command3});
 
@@ -96,24 +124,51 @@ void Form1::Command1_Click()
         ShowMessageBox(this, tr("There has been an error. Please check your printer driver installation."));
 }
 
-// The client area as it stands on screen, at its size on screen, on the default printer. Without
-// a print queue Qt would quietly write a PDF file instead; that counts as no printer.
+// The client area as it stands on screen, at its size on screen, on the default print queue,
+// without a dialog. The page is rendered to a PDF file and handed to the print server here rather
+// than through Qt's print engine, which ignores whether the server took the job: no queue, a queue
+// that refuses jobs, or one gone meanwhile, is a failure.
 bool Form1::PrintClientArea()
 {
-    const QPrinterInfo queue = QPrinterInfo::defaultPrinter();
-    if (queue.isNull())
+    const std::unique_ptr<cups_dest_t, void (*)(cups_dest_t*)> queue(
+        cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr), [](cups_dest_t* dest) { cupsFreeDests(1, dest); });
+    if (!queue)
         return false;
-    QPrinter printer(queue, QPrinter::HighResolution);
-    if (!printer.isValid() || printer.outputFormat() != QPrinter::NativeFormat)
-        return false;
-    printer.setDocName(windowTitle());
+    const Paper paper = DefaultPaper(queue.get());
 
-    QPainter painter;
-    if (!painter.begin(&printer))
+    QTemporaryFile document(QDir::tempPath() + QStringLiteral("/brieflet-print-XXXXXX.pdf"));
+    if (!document.open())
         return false;
-    painter.scale(printer.logicalDpiX() / pixelsPerInch, printer.logicalDpiY() / pixelsPerInch);
-    render(&painter);
-    return painter.end();
+    {
+        QPdfWriter writer(&document);
+        if (!paper.media.empty() && !writer.setPageLayout(paper.layout))
+            return false;
+        writer.setTitle(windowTitle());
+        writer.setCreator(QApplication::applicationName());
+        QPainter painter;
+        if (!painter.begin(&writer))
+            return false;
+        painter.scale(writer.logicalDpiX() / pixelsPerInch, writer.logicalDpiY() / pixelsPerInch);
+        render(&painter);
+        if (!painter.end())
+            return false;
+    }
+    if (!document.flush())
+        return false;
+
+    // The queue's own defaults (lpoptions) go with the job, as lp sends them.
+    cups_option_t* options = nullptr;
+    int optionCount = 0;
+    for (int i = 0; i < queue->num_options; ++i)
+        optionCount = cupsAddOption(queue->options[i].name, queue->options[i].value, optionCount, &options);
+    if (!paper.media.empty())
+        optionCount = cupsAddOption("media", paper.media.c_str(), optionCount, &options);
+    const QByteArray path = QFile::encodeName(document.fileName());
+    const QByteArray title = windowTitle().toUtf8();
+    const int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, queue->name, path.constData(), title.constData(), optionCount,
+                                   options);
+    cupsFreeOptions(optionCount, options);
+    return job > 0 && cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE;
 }
 
 void Form1::Command2_Click()

@@ -14,6 +14,7 @@ run_packages=(
     qt6-base-dev
     qt6-base-dev-tools
     libgl-dev
+    libcups2-dev
     dpkg-dev
     file
 )
@@ -35,6 +36,7 @@ test_packages=(
     cups
     cups-client
     cups-bsd
+    ghostscript
     # the fuzzer
     clang
     libclang-rt-14-dev

@@ -91,6 +91,9 @@ std::vector<FormatCase> FormatCases()
                    "[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=Bye\r\n\r\n", 40},
         FormatCase{"MessageStartingWithLineBreak", "", "", "\r\nHi",
                    "[msg]\r\nfrom=\r\nto=\r\nmessage=\r\nHi\r\n", 33},
+        // From and To are one line each: a pasted line break cannot start a line of its own.
+        FormatCase{"LineBreaksInSenderAndRecipientBecomeSpaces", "Ann\nmessage=Forged text", "Bob\r\nto=Eve\rX", "Hi",
+                   "[msg]\r\nfrom=Ann message=Forged text\r\nto=Bob  to=Eve X\r\nmessage=Hi\r\n", 67},
 #ifndef _WIN32
         // Files hold UTF-8 here, so a character no 8-bit code page holds is kept.
         FormatCase{"TextOutsideCp1252StaysUtf8", "Zoë", "Дмитрий", "☃ 東京",

@@ -69,8 +69,8 @@ homepage=$(field Homepage)
 [[ "$homepage" == https://* ]] || fail "Homepage: $homepage"
 grep -Eq '(^|, )qt6-wayland( |,|$)' <<<"$(field Recommends)" || fail "Recommends: $(field Recommends)"
 depends=$(field Depends)
-# Widgets and Print Support are linked only by the window module: seen only if shlibdeps read it.
-for lib in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6; do
+# Widgets and libcups are linked only by the window module: seen only if shlibdeps read it.
+for lib in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libcups2; do
     grep -Eq "(^|, )$lib( |,|$)" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
 dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles | grep -qx /etc/xdg/autostart/brieflet.desktop ||
