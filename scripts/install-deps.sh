@@ -17,10 +17,6 @@ run_packages=(
     libcups2-dev
     dpkg-dev
     file
-    # FIXME: the build asks for the tests' GoogleTest and Python until tests can be left out
-    googletest
-    libgtest-dev
-    python3
 )
 
 # Every test, on top of the above.
