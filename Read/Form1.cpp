@@ -6,15 +6,85 @@
 #include "SaveTextFile.h"
 #include "Services.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QPainter>
-#include <QPrinter>
-#include <QPrinterInfo>
+#include <QPageLayout>
+#include <QPdfWriter>
+#include <QTemporaryFile>
+
+#include <cups/cups.h>
+
+#include <memory>
+#include <string>
 
 namespace {
 
 // Qt's device-independent pixel: 15 twips, 1/96 inch.
 constexpr qreal pixelsPerInch = 96.0;
+
+// A sender or recipient as a directional isolate of its own: whatever directional marks it holds
+// (a right-to-left override, say) end with it and cannot reorder what is shown after it. Each
+// line of it is an isolate, as a paragraph break ends every mark. A closing mark without an
+// opening of its own would close the isolate early; it is left out, as it has no other effect.
+QString Isolated(const QString& text)
+{
+    const QChar open(u'\u2068');   // FIRST STRONG ISOLATE
+    const QChar close(u'\u2069');  // POP DIRECTIONAL ISOLATE
+    QString isolated;
+    isolated.reserve(text.size() + 2);
+    isolated += open;
+    int depth = 0;
+    for (const QChar c : text) {
+        switch (c.direction()) {
+        case QChar::DirLRI:
+        case QChar::DirRLI:
+        case QChar::DirFSI:
+            ++depth;
+            break;
+        case QChar::DirPDI:
+            if (depth == 0)
+                continue;
+            --depth;
+            break;
+        case QChar::DirB:
+            isolated += close;
+            isolated += c;
+            isolated += open;
+            depth = 0;
+            continue;
+        default:
+            break;
+        }
+        isolated += c;
+    }
+    isolated += close;
+    return isolated;
+}
+
+// The queue's default paper with its unprintable margins, and its name for the job, so the server
+// prints the page as it is instead of fitting it to other paper. Empty when the queue names none:
+// the page is then Qt's default paper, sent without a paper of its own.
+struct Paper {
+    std::string media;
+    QPageLayout layout;
+};
+
+Paper DefaultPaper(cups_dest_t* queue)
+{
+    const std::unique_ptr<cups_dinfo_t, void (*)(cups_dinfo_t*)> info(cupsCopyDestInfo(CUPS_HTTP_DEFAULT, queue),
+                                                                      cupsFreeDestInfo);
+    cups_size_t size{};
+    if (!info || !cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, queue, info.get(), 0, &size))
+        return {};
+    // libcups gives hundredths of a millimetre.
+    const QPageSize page(QSizeF(size.width / 100.0, size.length / 100.0), QPageSize::Millimeter, QString(),
+                         QPageSize::ExactMatch);
+    const QMarginsF margins(size.left / 100.0, size.top / 100.0, size.right / 100.0, size.bottom / 100.0);
+    return {size.media, QPageLayout(page, QPageLayout::Portrait, margins, QPageLayout::Millimeter)};
+}
 
 } // namespace
 
@@ -24,9 +94,6 @@ Form1::Form1(QWidget* parent)
 {
     ui->setupUi(this);
     PlaceWindow(this);
-    // The banner box shows the system's window colour where the bitmap does not reach.
-    ui->Picture1->setBackgroundRole(QPalette::Base);
-    ui->Picture1->setForegroundRole(QPalette::Text);
     FitFont(this, {ui->Label1, ui->Label3, ui->Label4}, {ui->Command1, ui->Command2, ui->Command3});
 
     for (QPushButton* button : {ui->Command1, ui->Command2, ui->Command3})
@@ -43,8 +110,8 @@ void Form1::PresentMessage(const PendingMessage& message)
     shown_ = message;
     const QString from = QString::fromStdString(message.From);
     const QString to = QString::fromStdString(message.To);
-    ui->lblFrom->setText(from);
-    ui->lblTo->setText(to);
+    ui->lblFrom->setText(Isolated(from));
+    ui->lblTo->setText(Isolated(to));
     ui->Text1->setPlainText(ToDisplayText(message.Message));
     ui->lblFrom->setAccessibleName(ui->Label1->text() + u' ' + from);
     ui->lblTo->setAccessibleName(ui->Label4->text() + u' ' + to);
@@ -57,24 +124,51 @@ void Form1::Command1_Click()
         ShowMessageBox(this, tr("There has been an error. Please check your printer driver installation."));
 }
 
-// The client area as it stands on screen, at its size on screen, on the default printer. Without
-// a print queue Qt would quietly write a PDF file instead; that counts as no printer.
+// The client area as it stands on screen, at its size on screen, on the default print queue,
+// without a dialog. The page is rendered to a PDF file and handed to the print server here rather
+// than through Qt's print engine, which ignores whether the server took the job: no queue, a queue
+// that refuses jobs, or one gone meanwhile, is a failure.
 bool Form1::PrintClientArea()
 {
-    const QPrinterInfo queue = QPrinterInfo::defaultPrinter();
-    if (queue.isNull())
+    const std::unique_ptr<cups_dest_t, void (*)(cups_dest_t*)> queue(
+        cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr), [](cups_dest_t* dest) { cupsFreeDests(1, dest); });
+    if (!queue)
         return false;
-    QPrinter printer(queue, QPrinter::HighResolution);
-    if (!printer.isValid() || printer.outputFormat() != QPrinter::NativeFormat)
-        return false;
-    printer.setDocName(windowTitle());
+    const Paper paper = DefaultPaper(queue.get());
 
-    QPainter painter;
-    if (!painter.begin(&printer))
+    QTemporaryFile document(QDir::tempPath() + QStringLiteral("/brieflet-print-XXXXXX.pdf"));
+    if (!document.open())
         return false;
-    painter.scale(printer.logicalDpiX() / pixelsPerInch, printer.logicalDpiY() / pixelsPerInch);
-    render(&painter);
-    return painter.end();
+    {
+        QPdfWriter writer(&document);
+        if (!paper.media.empty() && !writer.setPageLayout(paper.layout))
+            return false;
+        writer.setTitle(windowTitle());
+        writer.setCreator(QApplication::applicationName());
+        QPainter painter;
+        if (!painter.begin(&writer))
+            return false;
+        painter.scale(writer.logicalDpiX() / pixelsPerInch, writer.logicalDpiY() / pixelsPerInch);
+        render(&painter);
+        if (!painter.end())
+            return false;
+    }
+    if (!document.flush())
+        return false;
+
+    // The queue's own defaults (lpoptions) go with the job, as lp sends them.
+    cups_option_t* options = nullptr;
+    int optionCount = 0;
+    for (int i = 0; i < queue->num_options; ++i)
+        optionCount = cupsAddOption(queue->options[i].name, queue->options[i].value, optionCount, &options);
+    if (!paper.media.empty())
+        optionCount = cupsAddOption("media", paper.media.c_str(), optionCount, &options);
+    const QByteArray path = QFile::encodeName(document.fileName());
+    const QByteArray title = windowTitle().toUtf8();
+    const int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, queue->name, path.constData(), title.constData(), optionCount,
+                                   options);
+    cupsFreeOptions(optionCount, options);
+    return job > 0 && cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE;
 }
 
 void Form1::Command2_Click()

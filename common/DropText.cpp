@@ -340,11 +340,18 @@ Result<bool> LineReader::NextStartingWith(const LineStarts& starts, std::string_
 
 std::string FormatMessageFile(std::string_view sender, std::string_view recipient, std::string_view message)
 {
+    // A line break in a one-line field would end its line early and start a line of the
+    // caller's making, a forged "message=" say.
+    const auto oneLine = [](std::string_view field) {
+        std::string line(field);
+        std::replace_if(line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+        return line;
+    };
     std::string text;
     text.reserve(32 + sender.size() + recipient.size() + message.size());
     text.append("[msg]\r\n");
-    text.append("from=").append(sender).append("\r\n");
-    text.append("to=").append(recipient).append("\r\n");
+    text.append("from=").append(oneLine(sender)).append("\r\n");
+    text.append("to=").append(oneLine(recipient)).append("\r\n");
     text.append("message=").append(message).append("\r\n");
     return EncodeFileText(text);
 }
@@ -393,6 +400,23 @@ Result<std::string> ReadWholeMessageIn(ByteSource& source)
             found = true;
         }
     }
+}
+
+Result<PendingMessage> PendingMessageIn(std::string_view bytes)
+{
+    MemorySource fromSource(bytes);
+    auto from = LookupFieldIn("From", fromSource);
+    if (!from)
+        return std::unexpected(from.error());
+    MemorySource toSource(bytes);
+    auto to = LookupFieldIn("To", toSource);
+    if (!to)
+        return std::unexpected(to.error());
+    MemorySource messageSource(bytes);
+    auto message = ReadWholeMessageIn(messageSource);
+    if (!message)
+        return std::unexpected(message.error());
+    return PendingMessage{std::move(*from), std::move(*to), std::move(*message)};
 }
 
 bool IsMessageWaiting(std::string_view message)

@@ -78,7 +78,8 @@ struct PendingMessage {
     bool operator==(const PendingMessage&) const = default;
 };
 
-// The whole file as the composer writes it, in file bytes.
+// The whole file as the composer writes it, in file bytes. A CR or LF in the sender or the
+// recipient becomes a space: each is one line of the file.
 std::string FormatMessageFile(std::string_view sender, std::string_view recipient, std::string_view message);
 
 // The value of the first line whose key matches `key`, or "" when none does.
@@ -87,6 +88,9 @@ Result<std::string> LookupFieldIn(std::string_view key, ByteSource& source);
 // The message text in full: the value of the first "message" line, untrimmed, followed by every
 // later line of the source, joined by CR LF. "" when there is no such line.
 Result<std::string> ReadWholeMessageIn(ByteSource& source);
+
+// From and To by their lookups and the whole message text, all from the same bytes.
+Result<PendingMessage> PendingMessageIn(std::string_view bytes);
 
 // A message is waiting when its text holds anything but spaces, CR and LF.
 bool IsMessageWaiting(std::string_view message);
