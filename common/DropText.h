@@ -9,6 +9,7 @@
 #include "ByteSource.h"
 #include "Failure.h"
 
+#include <array>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -19,6 +20,28 @@
 // than in memory exhausted at every login.
 constexpr size_t kLongestText = 64 * 1024 * 1024;
 
+// The bytes that may begin a line wanted by LineReader::NextStartingWith, by byte value. A
+// space is never one (a line's leading spaces are passed over before its first byte counts), nor
+// is a CR (an empty line is never wanted).
+class LineStarts {
+public:
+    template <class Wanted>
+    explicit LineStarts(Wanted wanted)
+    {
+        for (size_t c = 0; c < 256; ++c) {
+            wanted_[c] = c != ' ' && c != '\r' && wanted(static_cast<char>(c));
+            lookedAt_[c] = wanted_[c] || c == ' ';
+        }
+    }
+    bool Wanted(char c) const { return wanted_[static_cast<unsigned char>(c)]; }
+    // Wanted, or a space: a line that begins so is looked at further.
+    bool LookedAt(char c) const { return lookedAt_[static_cast<unsigned char>(c)]; }
+
+private:
+    std::array<bool, 256> wanted_{};
+    std::array<bool, 256> lookedAt_{};
+};
+
 // Splits a source into lines; the terminators are dropped. A line longer than kLongestText is a
 // failure (with no path: the caller knows it).
 class LineReader {
@@ -28,7 +51,13 @@ public:
     // False at the end of the source.
     Result<bool> Next(std::string_view& line);
 
+    // The same for the next line whose first byte after any spaces is one of `starts`. The lines
+    // before it are passed over without being kept, however long, and are still held to the
+    // length limit. An empty line, or one of spaces only, is never wanted.
+    Result<bool> NextStartingWith(const LineStarts& starts, std::string_view& line);
+
 private:
+    // Reads on, keeping the bytes from position_ on; their length was checked by the caller.
     Status Fill();
     // The one check of a line's length, wherever it becomes known.
     static Status WithinLimit(size_t lineLength);
