@@ -14,12 +14,9 @@ run_packages=(
     qt6-base-dev
     qt6-base-dev-tools
     libgl-dev
+    libcups2-dev
     dpkg-dev
     file
-    # FIXME: the build asks for the tests' GoogleTest and Python until tests can be left out
-    googletest
-    libgtest-dev
-    python3
 )
 
 # Every test, on top of the above.
@@ -39,6 +36,7 @@ test_packages=(
     cups
     cups-client
     cups-bsd
+    ghostscript
     # the fuzzer
     clang
     libclang-rt-14-dev
@@ -58,6 +56,11 @@ test_packages=(
     g++-mingw-w64-i686
     wine64
     wine32:i386
+    # what the 32-bit Wine only recommends: printing through CUPS, and drawing and sizing the
+    # screen as the 64-bit one does
+    libcups2:i386
+    libxrender1:i386
+    libxrandr2:i386
     fonts-wine
     locales
     # benchmarks

@@ -347,7 +347,9 @@ if [ "$arch" = x86_64 ]; then
         [ -d "$locales/ru_RU.UTF-8" ] || fail "localedef failed"
     "$WINESERVER" -k || true
     "$WINESERVER" -w || true
-    export LOCPATH=$locales LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8
+    # LOCPATH first, so that this shell finds the locale too.
+    export LOCPATH=$locales
+    export LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8
     "$WINESERVER" -p >/dev/null 2>&1
     rm -f "$drop"
     compose "Анна" "Борис" $'Привет\nпока' && {
