@@ -51,8 +51,9 @@ endfunction()
 # system libraries it uses and, from `window_rc`, its manifest and banner. With DELAY_LOAD after
 # the arguments the system DLLs are loaded at their first call (brieflet_delayed_system_libraries).
 function(brieflet_windows_program target ui namespace window_rc)
-    # 64-bit only: binutils 2.40's 32-bit linker leaves a delay-loaded function's slot empty, so
-    # the first call jumps to address 0. The 32-bit programs import their DLLs as usual.
+    # 64-bit only: binutils 2.40's 32-bit linker drops the loading stub of a function that is
+    # called only through its import slot, as every call declared dllimport is, and the slot is
+    # left 0: the first call jumps there. The 32-bit programs import their DLLs as usual.
     if("DELAY_LOAD" IN_LIST ARGN AND CMAKE_SIZEOF_VOID_P EQUAL 8)
         if(NOT TARGET brieflet_delayed_system_libraries)
             brieflet_delayed_system_libraries()
