@@ -2,14 +2,15 @@
 # library: every function that library imports, imported instead through the delay-load helper,
 # so the DLL is loaded only when one of its functions is first called.
 #
-#   cmake -DNM=... -DDLLTOOL=... -DIMPORT_LIBRARY=libuser32.a -DDLL=user32.dll
+#   cmake -DNM=... -DDLLTOOL=... -DIMPORT_LIBRARY=libuser32.a -DDLL=user32.dll -DDECORATED=ON|OFF
 #         -DOUTPUT=libuser32-delayed.a -P DelayImportLibrary.cmake
 #
-# For 64-bit Windows, whose symbols are the exported names as they are.
+# DECORATED: 32-bit x86, whose symbols carry a leading underscore and stdcall's @N, while the DLL
+# exports the plain names.
 
 cmake_minimum_required(VERSION 3.25)
 
-foreach(variable NM DLLTOOL IMPORT_LIBRARY DLL OUTPUT)
+foreach(variable NM DLLTOOL IMPORT_LIBRARY DLL DECORATED OUTPUT)
     if(NOT DEFINED ${variable})
         message(FATAL_ERROR "DelayImportLibrary.cmake needs -D${variable}=...")
     endif()
@@ -28,6 +29,9 @@ set(definition "LIBRARY ${DLL}\nEXPORTS\n")
 set(count 0)
 foreach(line IN LISTS thunks)
     string(REGEX REPLACE "^[0-9a-fA-F]+ T " "" name "${line}")
+    if(DECORATED)
+        string(REGEX REPLACE "^_" "" name "${name}")
+    endif()
     string(APPEND definition "${name}\n")
     math(EXPR count "${count} + 1")
 endforeach()
@@ -36,7 +40,11 @@ if(count EQUAL 0)
 endif()
 
 file(WRITE ${OUTPUT}.def "${definition}")
-execute_process(COMMAND ${DLLTOOL} --input-def ${OUTPUT}.def --output-delaylib ${OUTPUT}
+set(kill_at)
+if(DECORATED)
+    set(kill_at --kill-at)
+endif()
+execute_process(COMMAND ${DLLTOOL} ${kill_at} --input-def ${OUTPUT}.def --output-delaylib ${OUTPUT}
                 RESULT_VARIABLE failed)
 if(failed)
     message(FATAL_ERROR "${DLLTOOL} could not make ${OUTPUT}")

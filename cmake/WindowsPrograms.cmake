@@ -20,7 +20,18 @@ set(BRIEFLET_WINDOW_SYSTEM_LIBRARIES user32 gdi32 comctl32 comdlg32 winspool)
 # more than all the rest of that start (under Wine, three times as long as a program that only
 # tests for the file). The libraries are made at build time from the toolchain's ordinary import
 # libraries (cmake/DelayImportLibrary.cmake).
+#
+# On 32-bit x86, binutils 2.40's linker drops the loading stub of a function that is called only
+# through its import slot, as every call declared dllimport is, and leaves the slot 0. So there
+# the window layer's calls are declared without dllimport (_USER32_ and its kind, which the
+# headers offer for building those DLLs; a call then goes through the stub, which is kept), and
+# each program that delay-loads is checked after linking: its link map must show no stub dropped
+# (cmake/DelayLoadCheck.cmake).
 function(brieflet_delayed_system_libraries)
+    set(decorated OFF)
+    if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+        set(decorated ON)
+    endif()
     set(dll_user32 user32.dll)
     set(dll_gdi32 gdi32.dll)
     set(dll_comctl32 comctl32.dll)
@@ -33,7 +44,7 @@ function(brieflet_delayed_system_libraries)
         add_custom_command(OUTPUT ${output}
             COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DDLLTOOL=${CMAKE_DLLTOOL}
                     -DIMPORT_LIBRARY=${BRIEFLET_IMPORT_${library}} -DDLL=${dll_${library}}
-                    -DOUTPUT=${output}
+                    -DDECORATED=${decorated} -DOUTPUT=${output}
                     -P ${PROJECT_SOURCE_DIR}/cmake/DelayImportLibrary.cmake
             DEPENDS ${BRIEFLET_IMPORT_${library}} ${PROJECT_SOURCE_DIR}/cmake/DelayImportLibrary.cmake
             COMMENT "Delay-load import library for ${dll_${library}}" VERBATIM)
@@ -51,14 +62,16 @@ endfunction()
 # system libraries it uses and, from `window_rc`, its manifest and banner. With DELAY_LOAD after
 # the arguments the system DLLs are loaded at their first call (brieflet_delayed_system_libraries).
 function(brieflet_windows_program target ui namespace window_rc)
-    # 64-bit only: binutils 2.40's 32-bit linker drops the loading stub of a function that is
-    # called only through its import slot, as every call declared dllimport is, and the slot is
-    # left 0: the first call jumps there. The 32-bit programs import their DLLs as usual.
-    if("DELAY_LOAD" IN_LIST ARGN AND CMAKE_SIZEOF_VOID_P EQUAL 8)
+    if("DELAY_LOAD" IN_LIST ARGN)
         if(NOT TARGET brieflet_delayed_system_libraries)
             brieflet_delayed_system_libraries()
         endif()
         set(system_libraries brieflet_delayed_system_libraries)
+        set(map ${CMAKE_CURRENT_BINARY_DIR}/${target}.map)
+        target_link_options(${target} PRIVATE -Wl,-Map=${map})
+        add_custom_command(TARGET ${target} POST_BUILD
+            COMMAND ${CMAKE_COMMAND} -DMAP=${map} -P ${PROJECT_SOURCE_DIR}/cmake/DelayLoadCheck.cmake
+            VERBATIM)
     else()
         set(system_libraries ${BRIEFLET_WINDOW_SYSTEM_LIBRARIES})
     endif()

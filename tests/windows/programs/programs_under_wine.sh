@@ -5,8 +5,7 @@
 # private CUPS daemon; c:\windows\messages.dat is the prefix's own file.
 #
 # Usage: programs_under_wine.sh ARCH BUILD_ROOT WORK
-#   ARCH x86_64 runs every case; i686 runs the silent start and the whole exchange (32-bit
-#   programs under the 32-bit loader).
+#   ARCH x86_64 or i686 (the 32-bit programs under the 32-bit loader); both run every case.
 set -euo pipefail
 arch=$1 root=$2 work=$3
 here=$(cd "$(dirname "$0")" && pwd)
@@ -153,19 +152,17 @@ silent_start() {
         fi
     done
     rm -f "$drop"
-    if [ "$arch" = x86_64 ]; then
-        # The window's DLLs are delay-loaded: a silent start loads none of them.
-        # Wine's trace names the loading thread: the reader's own lines are those of the thread
-        # that loaded Brieflet.exe (Wine may start its own helper processes meanwhile).
-        local trace thread loaded
-        trace=$(WINEDEBUG=+loaddll "$wine" "$reader" 2>&1) || true
-        thread=$(grep -m1 -F 'Brieflet.exe' <<<"$trace" | cut -d: -f1)
-        if [ -z "$thread" ]; then
-            fail "no trace of the reader's start"
-        else
-            loaded=$(grep "^$thread:" <<<"$trace" | grep -i -o -E '(user32|gdi32|comctl32|comdlg32|winspool)\.[a-z]+' | sort -u | tr '\n' ' ') || true
-            [ -z "$loaded" ] || fail "a silent start loaded $loaded"
-        fi
+    # The window's DLLs are delay-loaded: a silent start loads none of them.
+    # Wine's trace names the loading thread: the reader's own lines are those of the thread
+    # that loaded Brieflet.exe (Wine may start its own helper processes meanwhile).
+    local trace thread loaded
+    trace=$(WINEDEBUG=+loaddll "$wine" "$reader" 2>&1) || true
+    thread=$(grep -m1 -F 'Brieflet.exe' <<<"$trace" | cut -d: -f1)
+    if [ -z "$thread" ]; then
+        fail "no trace of the reader's start"
+    else
+        loaded=$(grep "^$thread:" <<<"$trace" | grep -i -o -E '(user32|gdi32|comctl32|comdlg32|winspool)\.[a-z]+' | sort -u | tr '\n' ' ') || true
+        [ -z "$loaded" ] || fail "a silent start loaded $loaded"
     fi
 }
 
@@ -358,42 +355,38 @@ fi
 rm -rf "$drop"
 
 silent_start
-if [ "$arch" = x86_64 ]; then
-    layout 96 "257x326 at 168,36" "257x335 at 168,36"
-    layout 144 "386x489 at 252,54" "386x503 at 252,54"
-    failed_write
-    delete_only_shown
-fi
+layout 96 "257x326 at 168,36" "257x335 at 168,36"
+layout 144 "386x489 at 252,54" "386x503 at 252,54"
+failed_write
+delete_only_shown
 exchange "Änne" "Bob" $'Grüße aus Köln\nzweite Zeile' \
     $'[msg]\r\nfrom=\xc4nne\r\nto=Bob\r\nmessage=Gr\xfc\xdfe aus K\xf6ln\r\nzweite Zeile\r\n' \
     $'Gr\xfc\xdfe aus K\xf6ln\r\nzweite Zeile\r\n'
 
-if [ "$arch" = x86_64 ]; then
-    # Another ANSI code page: Wine takes it from the Unix locale a program starts in.
-    begin "code page 1251"
-    locales=$work/locales
-    mkdir -p "$locales"
-    [ -d "$locales/ru_RU.UTF-8" ] || localedef -i ru_RU -f UTF-8 "$locales/ru_RU.UTF-8" 2>/dev/null ||
-        [ -d "$locales/ru_RU.UTF-8" ] || fail "localedef failed"
-    "$WINESERVER" -k || true
-    "$WINESERVER" -w || true
-    # LOCPATH first, so that this shell finds the locale too.
-    export LOCPATH=$locales
-    export LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8
-    "$WINESERVER" -p >/dev/null 2>&1
-    rm -f "$drop"
-    compose "Анна" "Борис" $'Привет\nпока' && {
-        run_driver click composer Command2
-        ended; [ "$status" = 0 ] || fail "Briefpen did not end with 0"
-        same_bytes "$drop" $'[msg]\r\nfrom=\xc0\xed\xed\xe0\r\nto=\xc1\xee\xf0\xe8\xf1\r\nmessage=\xcf\xf0\xe8\xe2\xe5\xf2\r\n\xef\xee\xea\xe0\r\n' "the drop file in code page 1251"
-        start "$reader"
-        run_driver wait-form || fail "no reader window"
-        expect "Анна" text reader lblFrom
-        expect $'Привет\r\nпока' text reader Text1
-        run_driver click reader Command3
-        ended; [ "$status" = 0 ] || fail "the reader did not end with 0"
-    }
-fi
+# Another ANSI code page: Wine takes it from the Unix locale a program starts in.
+begin "code page 1251"
+locales=$work/locales
+mkdir -p "$locales"
+[ -d "$locales/ru_RU.UTF-8" ] || localedef -i ru_RU -f UTF-8 "$locales/ru_RU.UTF-8" 2>/dev/null ||
+    [ -d "$locales/ru_RU.UTF-8" ] || fail "localedef failed"
+"$WINESERVER" -k || true
+"$WINESERVER" -w || true
+# For Wine and the programs; this shell itself does not look at LOCPATH again and says so.
+export LOCPATH=$locales
+export LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8 2>/dev/null
+"$WINESERVER" -p >/dev/null 2>&1
+rm -f "$drop"
+compose "Анна" "Борис" $'Привет\nпока' && {
+    run_driver click composer Command2
+    ended; [ "$status" = 0 ] || fail "Briefpen did not end with 0"
+    same_bytes "$drop" $'[msg]\r\nfrom=\xc0\xed\xed\xe0\r\nto=\xc1\xee\xf0\xe8\xf1\r\nmessage=\xcf\xf0\xe8\xe2\xe5\xf2\r\n\xef\xee\xea\xe0\r\n' "the drop file in code page 1251"
+    start "$reader"
+    run_driver wait-form || fail "no reader window"
+    expect "Анна" text reader lblFrom
+    expect $'Привет\r\nпока' text reader Text1
+    run_driver click reader Command3
+    ended; [ "$status" = 0 ] || fail "the reader did not end with 0"
+}
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures failures; the programs' output:" >&2
