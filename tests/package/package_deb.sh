@@ -134,14 +134,16 @@ for page in brieflet briefpen; do
 done
 
 # --- A plain install into another prefix ------------------------------------------------------
-# Everything lands below the prefix except the login entry, which goes where desktops look.
+# Everything lands below a prefix that is not the system's, the login entry too.
 staged=$work/staged
 DESTDIR=$staged cmake --install "$build" --prefix /opt/brieflet >"$work/install.log" 2>&1 ||
     { cat "$work/install.log"; fail "cmake --install --prefix /opt/brieflet"; }
 (cd "$staged" && find . -type f | sed 's|^\./||' | sort) >"$work/staged-contents"
-if grep -Ev '^(opt/brieflet/|etc/xdg/autostart/brieflet\.desktop$)' "$work/staged-contents"; then
+if grep -Ev '^opt/brieflet/' "$work/staged-contents"; then
     fail "the plain install put files outside /opt/brieflet"
 fi
+grep -qx 'opt/brieflet/etc/xdg/autostart/brieflet\.desktop' "$work/staged-contents" ||
+    fail "the plain install has no login entry in /opt/brieflet/etc/xdg/autostart"
 [ -x "$staged/opt/brieflet/bin/brieflet" ] || fail "the plain install has no bin/brieflet"
 
 # --- The reader, run from the package and from the plain install ------------------------------
