@@ -78,6 +78,10 @@ dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles | grep -qx /etc/xdg/autosta
     fail "the login entry is not a conffile"
 
 # --- lintian: no error and no warning, and none of the hardening or stripping notes -----------
+# hardening-no-fortify-functions stays, as information, for a binary compiled with
+# -D_FORTIFY_SOURCE=2 whose calls of memcpy, read and the like all write to buffers of a size
+# known only at run time (a string's, a vector's): the compiler has nothing to check there and
+# keeps the plain calls, which lintian cannot tell from an unhardened build.
 lintian_status=0
 lintian --pedantic --display-info --display-experimental --fail-on error,warning "$deb" \
     >"$work/lintian.log" 2>"$work/lintian.err" || lintian_status=$?
