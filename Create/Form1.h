@@ -21,8 +21,8 @@ signals:
     void Ended();
 
 private:
-    void Command2_Click();
-    void Command3_Click();
+    void Command2_Click();  // "Exit and Save Message"
+    void Command3_Click();  // "Exit and Cancel Message"
 
     std::unique_ptr<Ui::Form1> ui;
 };

@@ -3,7 +3,7 @@
 #include "ui_Form1.h"
 
 #include "DropFile.h"
-#include "Module1.h"
+#include "SaveTextFile.h"
 #include "Services.h"
 
 #include <QFileDialog>
@@ -16,8 +16,44 @@ namespace {
 // Qt's device-independent pixel: 15 twips, 1/96 inch.
 constexpr qreal pixelsPerInch = 96.0;
 
-// The client area's top-left corner on the screen: 2520, 540 twips.
-constexpr QPoint windowPosition{168, 36};
+// A sender or recipient as a directional isolate of its own: whatever directional marks it holds
+// (a right-to-left override, say) end with it and cannot reorder what is shown after it. Each
+// line of it is an isolate, as a paragraph break ends every mark. A closing mark without an
+// opening of its own would close the isolate early; it is left out, as it has no other effect.
+QString Isolated(const QString& text)
+{
+    const QChar open(u'\u2068');   // FIRST STRONG ISOLATE
+    const QChar close(u'\u2069');  // POP DIRECTIONAL ISOLATE
+    QString isolated;
+    isolated.reserve(text.size() + 2);
+    isolated += open;
+    int depth = 0;
+    for (const QChar c : text) {
+        switch (c.direction()) {
+        case QChar::DirLRI:
+        case QChar::DirRLI:
+        case QChar::DirFSI:
+            ++depth;
+            break;
+        case QChar::DirPDI:
+            if (depth == 0)
+                continue;
+            --depth;
+            break;
+        case QChar::DirB:
+            isolated += close;
+            isolated += c;
+            isolated += open;
+            depth = 0;
+            continue;
+        default:
+            break;
+        }
+        isolated += c;
+    }
+    isolated += close;
+    return isolated;
+}
 
 } // namespace
 
@@ -26,15 +62,16 @@ Form1::Form1(QWidget* parent)
     , ui(std::make_unique<Ui::Form1>())
 {
     ui->setupUi(this);
-    setGeometry(QRect(windowPosition, size()));
-    ui->Picture1->setBackgroundRole(QPalette::Base);
-    ui->Picture1->setForegroundRole(QPalette::Text);
+    // The form paints the window and its labels white with the system's dark window text, whatever
+    // the theme; the banner box shows the same white, so no box stands around its bitmap. Text
+    // boxes and buttons keep the theme's colours.
+    PlaceWindow(this);
     FitFont(this, {ui->Label1, ui->Label3, ui->Label4}, {ui->Command1, ui->Command2, ui->Command3});
 
     for (QPushButton* button : {ui->Command1, ui->Command2, ui->Command3})
         PressOnEnter(button);
     connect(ui->Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
-    connect(ui->Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
+    connect(ui->Command2, &QPushButton::clicked, this, &Form1::Command2_Click);  // "Save Message"
     connect(ui->Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
 }
 
@@ -45,8 +82,8 @@ void Form1::PresentMessage(const PendingMessage& message)
     shown_ = message;
     const QString from = QString::fromStdString(message.From);
     const QString to = QString::fromStdString(message.To);
-    ui->lblFrom->setText(from);
-    ui->lblTo->setText(to);
+    ui->lblFrom->setText(Isolated(from));
+    ui->lblTo->setText(Isolated(to));
     ui->Text1->setPlainText(ToDisplayText(message.Message));
     ui->lblFrom->setAccessibleName(ui->Label1->text() + u' ' + from);
     ui->lblTo->setAccessibleName(ui->Label4->text() + u' ' + to);

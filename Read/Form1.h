@@ -30,9 +30,9 @@ signals:
     void Ended(int exitStatus);
 
 private:
-    void Command1_Click();
-    void Command2_Click();
-    void Command3_Click();
+    void Command1_Click();  // "Print Message"
+    void Command2_Click();  // "Save Message"
+    void Command3_Click();  // "Exit and Delete Message"
 
     bool PrintClientArea();
 
@@ -41,7 +41,3 @@ private:
     QString lastSavedName_;
     PendingMessage shown_;
 };
-
-// What a save under a name that is already taken answers, whether the dialog's test or the
-// exclusive create found it.
-QString FileAlreadyExistsPrompt();

@@ -1,7 +1,7 @@
 #include "Module1.h"
 
 #include "DropFile.h"
-#include "WindowLoader.h"
+#include "WindowModuleLoader.h"
 
 int Main()
 {
@@ -11,13 +11,13 @@ int Main()
     // The whole text, not just the "message=" line: the window shows every line of it.
     auto message = ReadPendingMessage(MessageFilePath);
     if (!message)
-        return ReportFailure(message.error());
+        return ReportFailureInWindowModule(message.error());
     // A fresh read decides, so a file emptied meanwhile ends the start silently.
     auto decision = ReadWholeMessage(MessageFilePath);
     if (!decision)
-        return ReportFailure(decision.error());
+        return ReportFailureInWindowModule(decision.error());
     if (!IsMessageWaiting(*decision))
         return 0;
 
-    return PresentMessage(*message);
+    return RunReaderInWindowModule(*message);
 }

@@ -1,6 +1,4 @@
-#include "Module1.h"
-
-#include "Form1.h"
+#include "SaveTextFile.h"
 
 #include "FileSystem.h"
 #include "Services.h"

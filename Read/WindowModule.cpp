@@ -12,22 +12,7 @@
 
 namespace {
 
-// Qt keeps pointers to argc and argv for the application's lifetime.
-int argc = 1;
-char* argv[2] = {nullptr, nullptr};
-
-int& Arguments(const char* argv0)
-{
-    argv[0] = const_cast<char*>(argv0);
-    return argc;
-}
-
-// The name titles the message boxes. It is not set as the display name, which Qt would append to
-// every window caption.
-void NameApplication()
-{
-    QApplication::setApplicationName(QStringLiteral("Brieflet"));
-}
+const QString programName = QStringLiteral("Brieflet");
 
 std::string Text(const BriefletText& text)
 {
@@ -38,8 +23,7 @@ std::string Text(const BriefletText& text)
 
 extern "C" __attribute__((visibility("default"))) int BriefletRunReader(const char* argv0, const BriefletMessage* message)
 {
-    QApplication app(Arguments(argv0), argv);
-    NameApplication();
+    const auto application = StartWindowProgram(argv0, programName);
     Form1 window;
     QObject::connect(&window, &Form1::Ended, [](int exitStatus) { EndAtOnce(exitStatus); });
     window.PresentMessage({Text(message->from), Text(message->to), Text(message->message)});
@@ -49,8 +33,7 @@ extern "C" __attribute__((visibility("default"))) int BriefletRunReader(const ch
 
 extern "C" __attribute__((visibility("default"))) int BriefletReportFailure(const char* argv0, const BriefletFailure* failure)
 {
-    QApplication app(Arguments(argv0), argv);
-    NameApplication();
+    const auto application = StartWindowProgram(argv0, programName);
     ReportFailure(nullptr, Failure{failure->action, failure->path, failure->reason});
     return 1;
 }

@@ -1,6 +1,6 @@
 // On Windows the window layer is part of the program itself: Win32 is always there, and loading
 // it costs nothing at a silent start, so there is no module to load.
-#include "WindowLoader.h"
+#include "WindowModuleLoader.h"
 
 #include "Failure.h"
 #include "Form1Windows.h"
@@ -12,12 +12,12 @@ void SetProgramName(const char* name)
         SetProgramTitle(name);
 }
 
-int PresentMessage(const PendingMessage& message)
+int RunReaderInWindowModule(const PendingMessage& message)
 {
     return RunReaderWindow(message);
 }
 
-int ReportFailure(const Failure& failure)
+int ReportFailureInWindowModule(const Failure& failure)
 {
     ReportFailure(nullptr, failure);
     return 1;

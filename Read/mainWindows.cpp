@@ -1,6 +1,6 @@
 // Brieflet.exe, the reader: started without arguments, usually at login. Any arguments are ignored.
 #include "Module1.h"
-#include "WindowLoader.h"
+#include "WindowModuleLoader.h"
 
 int wmain(int, wchar_t**)
 {

@@ -11,8 +11,7 @@ int main(int argc, char** argv)
     }
     auto value = LookupField(argv[1], argv[2]);
     if (!value) {
-        std::fprintf(stderr, "could not %s %s: %s\n", value.error().action.c_str(), value.error().path.c_str(),
-                     value.error().reason.c_str());
+        std::fprintf(stderr, "%s\n", Describe(value.error()).c_str());
         return 1;
     }
     std::printf("%zu\n", value->size());

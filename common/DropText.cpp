@@ -9,11 +9,6 @@ namespace {
 
 constexpr size_t kChunkSize = 64 * 1024;
 
-Failure OverlongLine()
-{
-    return Failure{"read", "", "A line of it is longer than 64 MiB"};
-}
-
 bool IsAscii(std::string_view s)
 {
     return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -84,12 +79,11 @@ private:
 
 } // namespace
 
-Result<size_t> MemorySource::Read(char* buffer, size_t size)
+Status LineReader::WithinLimit(size_t lineLength)
 {
-    const size_t n = std::min(size, bytes_.size());
-    std::memcpy(buffer, bytes_.data(), n);
-    bytes_.remove_prefix(n);
-    return n;
+    if (lineLength > kLongestText)
+        return std::unexpected(Failure{"read", "", "A line of it is longer than 64 MiB"});
+    return {};
 }
 
 Status LineReader::Fill()
@@ -97,8 +91,8 @@ Status LineReader::Fill()
     // The part of a line read so far moves to the front, with room for a whole read behind it.
     // The bytes are never zeroed first: only what the source filled is looked at.
     const size_t kept = filled_ - position_;
-    if (kept > kLongestText)
-        return std::unexpected(OverlongLine());
+    if (auto within = WithinLimit(kept); !within)
+        return within;
     if (capacity_ < kept + kChunkSize) {
         const size_t capacity = std::max(kept + kChunkSize, 2 * capacity_);
         auto larger = std::make_unique_for_overwrite<char[]>(capacity);
@@ -137,8 +131,8 @@ Result<bool> LineReader::Next(std::string_view& line)
                 searchFrom = done;
                 continue;
             }
-            if (end - position_ > kLongestText)
-                return std::unexpected(OverlongLine());
+            if (auto within = WithinLimit(end - position_); !within)
+                return std::unexpected(within.error());
             line = std::string_view(bytes + position_, end - position_);
             position_ = end + 1;
             if (position_ < filled_ && bytes[position_] == '\n')
@@ -148,8 +142,8 @@ Result<bool> LineReader::Next(std::string_view& line)
         if (atEnd_) {
             if (position_ == filled_)
                 return false;
-            if (filled_ - position_ > kLongestText)
-                return std::unexpected(OverlongLine());
+            if (auto within = WithinLimit(filled_ - position_); !within)
+                return std::unexpected(within.error());
             line = std::string_view(bytes + position_, filled_ - position_);
             position_ = filled_;
             return true;
@@ -159,15 +153,6 @@ Result<bool> LineReader::Next(std::string_view& line)
             return std::unexpected(filled.error());
         searchFrom = done;
     }
-}
-
-Result<bool> LineReader::Next(std::string& line)
-{
-    std::string_view view;
-    auto more = Next(view);
-    if (more && *more)
-        line.assign(view);
-    return more;
 }
 
 std::string FormatMessageFile(std::string_view sender, std::string_view recipient, std::string_view message)

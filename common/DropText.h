@@ -6,29 +6,13 @@
 // the end of the bytes. A field line is, after removing spaces at both ends, a key, "=" and a
 // value; keys compare without regard to letter case; the first matching line wins.
 
+#include "ByteSource.h"
 #include "Failure.h"
 
 #include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
-
-// Bytes read in pieces: a file, or a string in memory.
-class ByteSource {
-public:
-    virtual ~ByteSource() = default;
-    // Fills up to `size` bytes; 0 means the end.
-    virtual Result<size_t> Read(char* buffer, size_t size) = 0;
-};
-
-class MemorySource final : public ByteSource {
-public:
-    explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
-    Result<size_t> Read(char* buffer, size_t size) override;
-
-private:
-    std::string_view bytes_;
-};
 
 // The longest line, and the longest message text, that is read: far beyond any message a person
 // types, and small enough that a huge file planted at the drop path ends in a failure rather
@@ -43,11 +27,11 @@ public:
     // The next line's raw bytes, in the reader's own buffer: valid until the next call.
     // False at the end of the source.
     Result<bool> Next(std::string_view& line);
-    // The same, copied out.
-    Result<bool> Next(std::string& line);
 
 private:
     Status Fill();
+    // The one check of a line's length, wherever it becomes known.
+    static Status WithinLimit(size_t lineLength);
 
     ByteSource& source_;
     std::unique_ptr<char[]> buffer_;  // the bytes read and not yet handed out are [position_, filled_)

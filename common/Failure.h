@@ -18,6 +18,14 @@ struct Failure {
     FailureKind kind = FailureKind::Other;
 };
 
+enum class FailureLayout {
+    OneLine,  // "could not delete /var/tmp/messages.dat: Operation not permitted", for standard error
+    Box,      // "Could not delete /var/tmp/messages.dat:" and the reason with a full stop on a line of its own
+};
+
+// The one sentence that says what failed, on which path, and why.
+std::string Describe(const Failure& failure, FailureLayout layout = FailureLayout::OneLine);
+
 template <class T>
 using Result = std::expected<T, Failure>;
 using Status = std::expected<void, Failure>;

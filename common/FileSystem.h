@@ -3,7 +3,7 @@
 // Every function opens, uses and closes its file before it returns; a FileSource holds its file
 // open only as long as the source lives.
 
-#include "DropText.h"
+#include "ByteSource.h"
 #include "Failure.h"
 
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -16,6 +17,63 @@ Failure SystemFailure(std::string action, const std::string& path, int error)
                            : error == EEXIST ? FailureKind::AlreadyExists
                                              : FailureKind::Other;
     return {std::move(action), path, std::strerror(error), kind};
+}
+
+// Owns one open file descriptor and closes it when it goes.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    FileDescriptor& operator=(FileDescriptor&&) = delete;
+    ~FileDescriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+
+    int get() const { return fd_; }
+    // Hands the descriptor on; it is no longer closed here.
+    int Release() { return std::exchange(fd_, -1); }
+    // Closes now and says how that went: some file systems report a failed write only here.
+    Status Close(const std::string& path)
+    {
+        if (::close(std::exchange(fd_, -1)) != 0 && errno != EINTR)
+            return std::unexpected(SystemFailure("close", path, errno));
+        return {};
+    }
+
+private:
+    int fd_;
+};
+
+// Opens `path` with `flags` and makes sure a regular file is what was opened: anything else is
+// closed again untouched. Never blocks (a FIFO without a writer opens at once and is refused) and
+// never becomes the controlling terminal.
+Result<FileDescriptor> OpenRegular(const std::string& path, int flags, const char* action)
+{
+    FileDescriptor fd(::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
+    if (fd.get() < 0) {
+        // O_NOFOLLOW reports a symbolic link as ELOOP, and a FIFO without a reader or a socket
+        // gives ENXIO; both read oddly, so say what stands there.
+        const int error = errno;
+        struct stat entry;
+        const bool followed = (flags & O_NOFOLLOW) == 0;
+        if ((followed ? ::stat(path.c_str(), &entry) : ::lstat(path.c_str(), &entry)) == 0) {
+            if (S_ISLNK(entry.st_mode))
+                return std::unexpected(Failure{action, path, "It is a symbolic link, which is not followed"});
+            if (!S_ISREG(entry.st_mode) && !S_ISDIR(entry.st_mode))
+                return std::unexpected(Failure{action, path, kNotRegular});
+        }
+        return std::unexpected(SystemFailure(action, path, error));
+    }
+    struct stat info;
+    if (::fstat(fd.get(), &info) != 0)
+        return std::unexpected(SystemFailure(action, path, errno));
+    if (S_ISDIR(info.st_mode))
+        return std::unexpected(SystemFailure(action, path, EISDIR));
+    if (!S_ISREG(info.st_mode))
+        return std::unexpected(Failure{action, path, kNotRegular});
+    return fd;
 }
 
 Status WriteAll(int fd, std::string_view bytes, const std::string& path)
@@ -33,15 +91,11 @@ Status WriteAll(int fd, std::string_view bytes, const std::string& path)
 }
 
 // Writes and closes; the file is closed whatever happens.
-Status WriteAndClose(int fd, std::string_view bytes, const std::string& path)
+Status WriteAndClose(FileDescriptor fd, std::string_view bytes, const std::string& path)
 {
-    Status written = WriteAll(fd, bytes, path);
-    const int closed = ::close(fd);
-    if (!written)
-        return written;
-    if (closed != 0 && errno != EINTR)
-        return std::unexpected(SystemFailure("close", path, errno));
-    return {};
+    Status written = WriteAll(fd.get(), bytes, path);
+    Status closed = fd.Close(path);
+    return written ? closed : written;
 }
 
 } // namespace
@@ -54,23 +108,10 @@ bool FileExists(const std::string& path)
 
 Result<std::unique_ptr<FileSource>> FileSource::Open(const std::string& path)
 {
-    // Non-blocking, so that a FIFO swapped in after the existence test cannot hang the reader.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return std::unexpected(SystemFailure("open for reading", path, errno));
-    struct stat info;
-    if (::fstat(fd, &info) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return std::unexpected(SystemFailure("open for reading", path, error));
-    }
-    if (!S_ISREG(info.st_mode)) {
-        ::close(fd);
-        if (S_ISDIR(info.st_mode))
-            return std::unexpected(SystemFailure("open for reading", path, EISDIR));
-        return std::unexpected(Failure{"open for reading", path, kNotRegular});
-    }
-    return std::unique_ptr<FileSource>(new FileSource(path, fd));
+    auto fd = OpenRegular(path, O_RDONLY, "open for reading");
+    if (!fd)
+        return std::unexpected(fd.error());
+    return std::unique_ptr<FileSource>(new FileSource(path, fd->Release()));
 }
 
 FileSource::~FileSource()
@@ -92,44 +133,20 @@ Result<size_t> FileSource::Read(char* buffer, size_t size)
 Status ReplaceFileInPlace(const std::string& path, std::string_view bytes)
 {
     // No O_TRUNC here: the file is only emptied once it is known to be a regular file.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        // O_NOFOLLOW reports a symbolic link as ELOOP, and a FIFO without a reader or a socket
-        // gives ENXIO; both read oddly, so say what stands there.
-        const int error = errno;
-        struct stat entry;
-        if (::lstat(path.c_str(), &entry) == 0) {
-            if (S_ISLNK(entry.st_mode))
-                return std::unexpected(Failure{"open for writing", path, "It is a symbolic link, which is not followed"});
-            if (!S_ISREG(entry.st_mode) && !S_ISDIR(entry.st_mode))
-                return std::unexpected(Failure{"open for writing", path, kNotRegular});
-        }
-        return std::unexpected(SystemFailure("open for writing", path, error));
-    }
-    struct stat info;
-    if (::fstat(fd, &info) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return std::unexpected(SystemFailure("open for writing", path, error));
-    }
-    if (!S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return std::unexpected(Failure{"open for writing", path, kNotRegular});
-    }
-    if (::ftruncate(fd, 0) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return std::unexpected(SystemFailure("truncate", path, error));
-    }
-    return WriteAndClose(fd, bytes, path);
+    auto fd = OpenRegular(path, O_WRONLY | O_CREAT | O_NOFOLLOW, "open for writing");
+    if (!fd)
+        return std::unexpected(fd.error());
+    if (::ftruncate(fd->get(), 0) != 0)
+        return std::unexpected(SystemFailure("truncate", path, errno));
+    return WriteAndClose(std::move(*fd), bytes, path);
 }
 
 Status WriteNewFile(const std::string& path, std::string_view bytes)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd < 0)
+    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666));
+    if (fd.get() < 0)
         return std::unexpected(SystemFailure("create", path, errno));
-    return WriteAndClose(fd, bytes, path);
+    return WriteAndClose(std::move(fd), bytes, path);
 }
 
 Status RemoveFile(const std::string& path)

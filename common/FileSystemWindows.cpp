@@ -2,6 +2,7 @@
 #include "WideText.h"
 
 #include <algorithm>
+#include <utility>
 
 #define WIN32_LEAN_AND_MEAN
 #ifndef NOMINMAX
@@ -50,6 +51,34 @@ HANDLE AsHandle(std::intptr_t handle)
     return reinterpret_cast<HANDLE>(handle);
 }
 
+// Owns one open file handle and closes it when it goes.
+class FileHandle {
+public:
+    explicit FileHandle(HANDLE handle) : handle_(handle) {}
+    FileHandle(FileHandle&& other) noexcept : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)) {}
+    FileHandle& operator=(FileHandle&&) = delete;
+    ~FileHandle()
+    {
+        if (handle_ != INVALID_HANDLE_VALUE)
+            CloseHandle(handle_);
+    }
+
+    HANDLE get() const { return handle_; }
+    bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
+    // Hands the handle on; it is no longer closed here.
+    HANDLE Release() { return std::exchange(handle_, INVALID_HANDLE_VALUE); }
+    // Closes now and says how that went.
+    Status Close(const std::string& path)
+    {
+        if (!CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE)))
+            return std::unexpected(LastFailure("close", path));
+        return {};
+    }
+
+private:
+    HANDLE handle_;
+};
+
 Status WriteAll(HANDLE file, std::string_view bytes, const std::string& path)
 {
     while (!bytes.empty()) {
@@ -63,21 +92,16 @@ Status WriteAll(HANDLE file, std::string_view bytes, const std::string& path)
 }
 
 // Writes and closes; the file is closed whatever happens.
-Status WriteAndClose(HANDLE file, std::string_view bytes, const std::string& path)
+Status WriteAndClose(FileHandle file, std::string_view bytes, const std::string& path)
 {
-    Status written = WriteAll(file, bytes, path);
-    const bool closed = CloseHandle(file);
-    if (!written)
-        return written;
-    if (!closed)
-        return std::unexpected(LastFailure("close", path));
-    return {};
+    Status written = WriteAll(file.get(), bytes, path);
+    Status closed = file.Close(path);
+    return written ? closed : written;
 }
 
-// A refusal after the open: the file is closed untouched.
-Status Refuse(HANDLE file, const std::string& path, std::string reason)
+// A refusal after the open; the caller's handle closes the file untouched.
+Status Refuse(const std::string& path, std::string reason)
 {
-    CloseHandle(file);
     return std::unexpected(Failure{"open for writing", path, std::move(reason)});
 }
 
@@ -92,16 +116,14 @@ bool FileExists(const std::string& path)
 
 Result<std::unique_ptr<FileSource>> FileSource::Open(const std::string& path)
 {
-    const HANDLE file = CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    FileHandle file(CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file.IsOpen())
         return std::unexpected(LastFailure("open for reading", path));
     // A pipe or a device swapped in after the existence test could make the reader wait forever.
-    if (GetFileType(file) != FILE_TYPE_DISK) {
-        CloseHandle(file);
+    if (GetFileType(file.get()) != FILE_TYPE_DISK)
         return std::unexpected(Failure{"open for reading", path, "It is not a disk file"});
-    }
-    return std::unique_ptr<FileSource>(new FileSource(path, reinterpret_cast<std::intptr_t>(file)));
+    return std::unique_ptr<FileSource>(new FileSource(path, reinterpret_cast<std::intptr_t>(file.Release())));
 }
 
 FileSource::~FileSource()
@@ -122,50 +144,44 @@ Status ReplaceFileInPlace(const std::string& path, std::string_view bytes)
 {
     // OPEN_ALWAYS does not truncate: the file is only emptied once it is known to be a plain disk
     // file. A symbolic link or a junction is opened as itself and then refused, never followed.
-    const HANDLE file = CreateFileW(WideFromUtf8(path).c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    FileHandle file(CreateFileW(WideFromUtf8(path).c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file.IsOpen())
         return std::unexpected(LastFailure("open for writing", path));
-    if (GetFileType(file) != FILE_TYPE_DISK)
-        return Refuse(file, path, "It is not a disk file");
+    if (GetFileType(file.get()) != FILE_TYPE_DISK)
+        return Refuse(path, "It is not a disk file");
     BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(file, &info)) {
-        Failure failure = LastFailure("open for writing", path);
-        CloseHandle(file);
-        return std::unexpected(std::move(failure));
-    }
+    if (!GetFileInformationByHandle(file.get(), &info))
+        return std::unexpected(LastFailure("open for writing", path));
     if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        return Refuse(file, path, "It is a folder");
+        return Refuse(path, "It is a folder");
     if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
-        return Refuse(file, path, "It is a symbolic link or a junction, which is not followed");
+        return Refuse(path, "It is a symbolic link or a junction, which is not followed");
     // Windows refuses the open itself; a file system that does not enforce the attribute (a
     // share served from another system, say) must not cost a read-only file its message either.
     if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
-        return Refuse(file, path, SystemReason(ERROR_ACCESS_DENIED));
+        return Refuse(path, SystemReason(ERROR_ACCESS_DENIED));
     // The reader takes a hidden or system file for no file at all, so a message written into one
     // would never be shown; Windows refuses to create over such a file too.
     if (info.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
-        return Refuse(file, path, SystemReason(ERROR_ACCESS_DENIED));
-    if (!SetEndOfFile(file)) {
-        Failure failure = LastFailure("truncate", path);
-        CloseHandle(file);
-        return std::unexpected(std::move(failure));
-    }
-    return WriteAndClose(file, bytes, path);
+        return Refuse(path, SystemReason(ERROR_ACCESS_DENIED));
+    if (!SetEndOfFile(file.get()))
+        return std::unexpected(LastFailure("truncate", path));
+    return WriteAndClose(std::move(file), bytes, path);
 }
 
 Status WriteNewFile(const std::string& path, std::string_view bytes)
 {
     const std::wstring wide = WideFromUtf8(path);
-    const HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+    FileHandle file(CreateFileW(wide.c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.IsOpen()) {
         Failure failure = LastFailure("create", path);
         // A folder of that name is reported as access denied; the name is taken all the same.
         if (GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES)
             failure.kind = FailureKind::AlreadyExists;
         return std::unexpected(std::move(failure));
     }
-    return WriteAndClose(file, bytes, path);
+    return WriteAndClose(std::move(file), bytes, path);
 }
 
 Status RemoveFile(const std::string& path)

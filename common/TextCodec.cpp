@@ -114,24 +114,3 @@ std::string Cp1252ToUtf8(std::string_view bytes)
     }
     return out;
 }
-
-std::string Utf8ToCp1252(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (const char32_t c : Utf8ToCodePoints(text)) {
-        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-            out += static_cast<char>(c);
-            continue;
-        }
-        char mapped = '?';
-        for (size_t k = 0; k < kCp1252High.size(); ++k) {
-            if (kCp1252High[k] == c) {
-                mapped = static_cast<char>(0x80 + k);
-                break;
-            }
-        }
-        out += mapped;
-    }
-    return out;
-}

@@ -14,8 +14,6 @@ std::string DecodeFileLine(std::string_view bytes);
 
 bool IsValidUtf8(std::string_view bytes);
 std::string Cp1252ToUtf8(std::string_view bytes);
-// UTF-8 to Windows-1252; a character that code page cannot hold becomes '?'.
-std::string Utf8ToCp1252(std::string_view text);
 
 // The system's lower-case mapping, applied character by character.
 std::string LowerCase(std::string_view text);

@@ -47,13 +47,29 @@ bool TextFits(const QWidget& control, const QString& text, int horizontalMargin,
 
 QString FailureText(const Failure& failure)
 {
-    return QApplication::translate("Services", "Could not %1 %2:\n%3.")
-        .arg(QString::fromStdString(failure.action),
-             QDir::toNativeSeparators(QString::fromStdString(failure.path)),
-             QString::fromStdString(failure.reason));
+    Failure shown = failure;
+    shown.path = QDir::toNativeSeparators(QString::fromStdString(failure.path)).toStdString();
+    return QString::fromStdString(Describe(shown, FailureLayout::Box));
 }
 
 } // namespace
+
+std::unique_ptr<QApplication> StartWindowProgram(const char* argv0, const QString& name)
+{
+    // Qt keeps references to both for the application's lifetime.
+    static int argc = 1;
+    static char* argv[2] = {nullptr, nullptr};
+    argc = 1;
+    argv[0] = const_cast<char*>(argv0);
+    auto application = std::make_unique<QApplication>(argc, argv);
+    QApplication::setApplicationName(name);
+    return application;
+}
+
+void PlaceWindow(QWidget* window)
+{
+    window->setGeometry(QRect(WindowPosition, window->size()));
+}
 
 void FitFont(QWidget* window, std::initializer_list<const QLabel*> labels,
              std::initializer_list<const QPushButton*> buttons)

@@ -1,16 +1,36 @@
 #pragma once
-// The window and dialog services both programs share: the message box, the platform error
-// report, ending at once and the conversion between the core's text and Qt's.
+// The window and dialog services both programs share: starting the program and placing its
+// window, the message box, the platform error report, ending at once and the conversion between
+// the core's text and Qt's.
+
+#include <QPoint>
 
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 
+class QApplication;
 class QLabel;
 class QPushButton;
 class QString;
 class QWidget;
 struct Failure;
+
+// Starts a window program: the Qt application, given only the program's own path, so that none
+// of Qt's command-line options (-geometry, -style, -stylesheet, ...) reach it; the programs take
+// no arguments. `name` becomes the application name, which titles the message boxes; it is not
+// set as the display name, which Qt would append to every window caption, and the captions are
+// fixed. The application lives as long as the result.
+std::unique_ptr<QApplication> StartWindowProgram(const char* argv0, const QString& name);
+
+// Where both windows stand: the client area's top-left corner at 2520, 540 twips (15 twips to the
+// pixel). The forms hold everything else about the windows; a form cannot hold a top-level
+// window's position.
+inline constexpr QPoint WindowPosition{168, 36};
+
+// Puts the window's client area at WindowPosition, keeping the size its form gives it.
+void PlaceWindow(QWidget* window);
 
 // A modal box with the prompt, an OK button only and no icon. An empty title means the
 // program's own name (the application's display name).

@@ -4,6 +4,7 @@
 #include "DropFile.h"
 #include "FileSystem.h"
 
+#include "Fixtures.h"
 #include "TableRows.h"
 
 #include <gtest/gtest.h>
@@ -19,9 +20,7 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <linux/fs.h>
 #include <sched.h>
-#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -31,10 +30,12 @@
 
 namespace {
 
-const std::string kExample = "[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=Lunch at one\r\nin the canteen\r\n";
+using fixtures::kExampleDropFile;
+using fixtures::kExampleMessage;
+using fixtures::SetImmutable;
 const std::string kEmpty = "[msg]\r\nfrom=\r\nto=\r\nmessage=\r\n";
 const std::string kOld = "[msg]\r\nfrom=Old\r\nto=Timer\r\nmessage=keep me\r\n";
-const PendingMessage kExampleShown{"Ann", "Bob", "Lunch at one\r\nin the canteen"};
+const PendingMessage kExampleShown{"Ann", "Bob", kExampleMessage};
 
 // ---------------------------------------------------------------------------------------------
 // Helpers
@@ -69,6 +70,11 @@ ino_t InodeOf(const std::string& path)
     return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
 }
 
+void MakeLink(const std::string& target, const std::string& path)
+{
+    ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0) << path << ": " << std::strerror(errno);
+}
+
 void MakeFifo(const std::string& path)
 {
     ASSERT_EQ(::mkfifo(path.c_str(), 0666), 0) << std::strerror(errno);
@@ -86,37 +92,15 @@ void MakeSocket(const std::string& path)
     ::close(fd);
 }
 
-// Sets or clears the immutable flag (chattr +i), which stops even root; false when the file
-// system has no such flag.
-bool SetImmutable(const std::string& path, bool on)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    long flags = 0;
-    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (done) {
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~static_cast<long>(FS_IMMUTABLE_FL));
-        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return done;
-}
-
-std::string Describe(const Failure& failure)
-{
-    return "could not " + failure.action + " " + failure.path + ": " + failure.reason;
-}
-
 template <class T>
 std::string Describe(const Result<T>& result)
 {
-    return result ? std::string("no failure") : Describe(result.error());
+    return result ? std::string("no failure") : ::Describe(result.error());
 }
 
 std::string Describe(const Status& result)
 {
-    return result ? std::string("no failure") : Describe(result.error());
+    return result ? std::string("no failure") : ::Describe(result.error());
 }
 
 // A call that blocks (an open on a FIFO) ends the test program with a message instead of
@@ -269,17 +253,17 @@ TEST_P(WriteMessageFileToTest, WritesExactlyTheseBytesInPlace)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, WriteMessageFileToTest, testing::Values(
-    WriteCase{"NewFileExample", "", "Ann", "Bob", "Lunch at one\r\nin the canteen", kExample},
+    WriteCase{"NewFileExample", "", "Ann", "Bob", kExampleMessage, kExampleDropFile},
     WriteCase{"NewFileAllEmpty", "", "", "", "", kEmpty},
     WriteCase{"OverLongerFileLeavesNoneOfIt", std::string(100000, 'Z') + "\r\nmessage=old\r\n", "Ann", "Bob",
-              "Lunch at one\r\nin the canteen", kExample},
-    WriteCase{"OverLongerFileAllEmpty", kExample + kExample, "", "", "", kEmpty},
-    WriteCase{"OverShorterFile", "x", "Ann", "Bob", "Lunch at one\r\nin the canteen", kExample}
+              kExampleMessage, kExampleDropFile},
+    WriteCase{"OverLongerFileAllEmpty", kExampleDropFile + kExampleDropFile, "", "", "", kEmpty},
+    WriteCase{"OverShorterFile", "x", "Ann", "Bob", kExampleMessage, kExampleDropFile}
 ), RowName<WriteCase>);
 
 TEST(MessageSizes, AreTheDocumentedOnes)
 {
-    EXPECT_EQ(kExample.size(), 63u);
+    EXPECT_EQ(kExampleDropFile.size(), 63u);
     EXPECT_EQ(kEmpty.size(), 29u);
 }
 
@@ -347,7 +331,7 @@ std::vector<WriteFaultCase> WriteFaultCases()
         {"SymbolicLinkToFile",
          [](Scene& s) {
              Put(s.At("target.txt"), kOld);
-             ::symlink(s.At("target.txt").c_str(), s.At("messages.dat").c_str());
+             MakeLink(s.At("target.txt"), s.At("messages.dat"));
              return s.At("messages.dat");
          },
          "open for writing", link, FailureKind::Other,
@@ -356,7 +340,7 @@ std::vector<WriteFaultCase> WriteFaultCases()
              EXPECT_EQ(Bytes(s.At("target.txt")), kOld);
          }},
         {"DanglingSymbolicLink",
-         [](Scene& s) { ::symlink(s.At("nowhere").c_str(), s.At("messages.dat").c_str()); return s.At("messages.dat"); },
+         [](Scene& s) { MakeLink(s.At("nowhere"), s.At("messages.dat")); return s.At("messages.dat"); },
          "open for writing", link, FailureKind::Other,
          [](Scene& s, const std::string& path) {
              EXPECT_EQ(KindAt(path), S_IFLNK);
@@ -473,7 +457,7 @@ TEST_F(FileLayer, FullDiskFailsTheWrite)
             return std::string("filling the disk ended with ") + std::strerror(fillError);
 
         Problems p;
-        p.ExpectFailure(WriteMessageFileTo(disk + "/messages.dat", "Ann", "Bob", "Lunch at one\r\nin the canteen"),
+        p.ExpectFailure(WriteMessageFileTo(disk + "/messages.dat", "Ann", "Bob", kExampleMessage),
                         "write", std::strerror(ENOSPC));
         p.ExpectFailure(WriteNewFile(disk + "/saved.txt", "Lunch at one\r\n"), "write", std::strerror(ENOSPC));
         return p.text;
@@ -529,7 +513,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, WriteNewFileTest, testing::Values(
                 "create", FailureKind::AlreadyExists,
                 [](Scene&, const std::string& path) { EXPECT_EQ(KindAt(path), S_IFIFO); }},
     NewFileCase{"TakenByDanglingLink",
-                [](Scene& s) { ::symlink(s.At("nowhere").c_str(), s.At("saved.txt").c_str()); return s.At("saved.txt"); },
+                [](Scene& s) { MakeLink(s.At("nowhere"), s.At("saved.txt")); return s.At("saved.txt"); },
                 "create", FailureKind::AlreadyExists,
                 [](Scene& s, const std::string&) { EXPECT_EQ(KindAt(s.At("nowhere")), 0u); }},
     NewFileCase{"MissingFolder", [](Scene& s) { return s.At("no-such-folder/saved.txt"); },
@@ -556,21 +540,21 @@ TEST_P(FileExistsTest, CountsOnlyRegularFiles)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, FileExistsTest, testing::Values(
-    ExistsCase{"RegularFile", [](Scene& s) { Put(s.At("messages.dat"), kExample); return s.At("messages.dat"); }, true},
+    ExistsCase{"RegularFile", [](Scene& s) { Put(s.At("messages.dat"), kExampleDropFile); return s.At("messages.dat"); }, true},
     ExistsCase{"ZeroBytes", [](Scene& s) { Put(s.At("messages.dat"), ""); return s.At("messages.dat"); }, true},
-    ExistsCase{"ReadOnly", [](Scene& s) { Put(s.At("m"), kExample); ::chmod(s.At("m").c_str(), 0444); return s.At("m"); }, true},
-    ExistsCase{"LeadingDotMeansNothing", [](Scene& s) { Put(s.At(".m"), kExample); return s.At(".m"); }, true},
+    ExistsCase{"ReadOnly", [](Scene& s) { Put(s.At("m"), kExampleDropFile); ::chmod(s.At("m").c_str(), 0444); return s.At("m"); }, true},
+    ExistsCase{"LeadingDotMeansNothing", [](Scene& s) { Put(s.At(".m"), kExampleDropFile); return s.At(".m"); }, true},
     ExistsCase{"LinkToFile",
-               [](Scene& s) { Put(s.At("t"), kExample); ::symlink(s.At("t").c_str(), s.At("m").c_str()); return s.At("m"); }, true},
+               [](Scene& s) { Put(s.At("t"), kExampleDropFile); MakeLink(s.At("t"), s.At("m")); return s.At("m"); }, true},
     ExistsCase{"Missing", [](Scene& s) { return s.At("messages.dat"); }, false},
     ExistsCase{"MissingFolder", [](Scene& s) { return s.At("nowhere/messages.dat"); }, false},
     ExistsCase{"Directory", [](Scene& s) { ::mkdir(s.At("m").c_str(), 0755); return s.At("m"); }, false},
     ExistsCase{"Fifo", [](Scene& s) { MakeFifo(s.At("m")); return s.At("m"); }, false},
     ExistsCase{"Socket", [](Scene& s) { MakeSocket(s.At("m")); return s.At("m"); }, false},
     ExistsCase{"Device", [](Scene&) { return std::string("/dev/null"); }, false},
-    ExistsCase{"LinkToDirectory", [](Scene& s) { ::symlink(s.folder.c_str(), s.At("m").c_str()); return s.At("m"); }, false},
-    ExistsCase{"DanglingLink", [](Scene& s) { ::symlink(s.At("t").c_str(), s.At("m").c_str()); return s.At("m"); }, false},
-    ExistsCase{"FileAsFolder", [](Scene& s) { Put(s.At("m"), kExample); return s.At("m") + "/"; }, false}
+    ExistsCase{"LinkToDirectory", [](Scene& s) { MakeLink(s.folder, s.At("m")); return s.At("m"); }, false},
+    ExistsCase{"DanglingLink", [](Scene& s) { MakeLink(s.At("t"), s.At("m")); return s.At("m"); }, false},
+    ExistsCase{"FileAsFolder", [](Scene& s) { Put(s.At("m"), kExampleDropFile); return s.At("m") + "/"; }, false}
 ), RowName<ExistsCase>);
 
 // ---------------------------------------------------------------------------------------------
@@ -610,7 +594,7 @@ std::vector<ReadCase> ReadCases()
         large += "note=" + std::string(90, 'n') + "\r\n";
     large += "from=Ann\r\nmessage=far down\r\n";
     return {
-        {"Example", [](Scene& s) { Put(s.At("m"), kExample); return s.At("m"); }, "Ann", "Lunch at one\r\nin the canteen"},
+        {"Example", [](Scene& s) { Put(s.At("m"), kExampleDropFile); return s.At("m"); }, "Ann", kExampleMessage},
         {"EmptyMessage", [](Scene& s) { Put(s.At("m"), kEmpty); return s.At("m"); }, "", ""},
         {"ZeroBytes", [](Scene& s) { Put(s.At("m"), ""); return s.At("m"); }, "", ""},
         {"Missing", [](Scene& s) { return s.At("m"); }, "", ""},
@@ -619,9 +603,9 @@ std::vector<ReadCase> ReadCases()
         // Never opened: an open would block until a writer came.
         {"Fifo", [](Scene& s) { MakeFifo(s.At("m")); return s.At("m"); }, "", ""},
         {"LinkToFile",
-         [](Scene& s) { Put(s.At("t"), kExample); ::symlink(s.At("t").c_str(), s.At("m").c_str()); return s.At("m"); },
-         "Ann", "Lunch at one\r\nin the canteen"},
-        {"DanglingLink", [](Scene& s) { ::symlink(s.At("t").c_str(), s.At("m").c_str()); return s.At("m"); }, "", ""},
+         [](Scene& s) { Put(s.At("t"), kExampleDropFile); MakeLink(s.At("t"), s.At("m")); return s.At("m"); },
+         "Ann", kExampleMessage},
+        {"DanglingLink", [](Scene& s) { MakeLink(s.At("t"), s.At("m")); return s.At("m"); }, "", ""},
         {"CrOnly", [](Scene& s) { Put(s.At("m"), "[msg]\rfrom=Ann\rto=Bob\rmessage=a\rb\r"); return s.At("m"); }, "Ann", "a\r\nb"},
         {"LargeFile", [large](Scene& s) { Put(s.At("m"), large); return s.At("m"); }, "Ann", "far down"},
     };
@@ -675,9 +659,9 @@ std::vector<DeleteCase> DeleteCases()
     };
     const std::string newer = "[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=Lunch at two\r\nin the canteen\r\n";
     const std::string otherSender = "[msg]\r\nfrom=Eve\r\nto=Bob\r\nmessage=Lunch at one\r\nin the canteen\r\n";
-    const std::string moreLines = kExample + "P.S. bring cake\r\n";
+    const std::string moreLines = kExampleDropFile + "P.S. bring cake\r\n";
     return {
-        {"SameMessage", file(kExample), kExampleShown, DeleteOutcome::Deleted, "", gone},
+        {"SameMessage", file(kExampleDropFile), kExampleShown, DeleteOutcome::Deleted, "", gone},
         {"SameMessageCrOnly", file("[msg]\rfrom=Ann\rto=Bob\rmessage=Lunch at one\rin the canteen\r"), kExampleShown,
          DeleteOutcome::Deleted, "", gone},
         {"NewerMessageKept", file(newer), kExampleShown, DeleteOutcome::KeptNewerMessage, "", holds(newer)},
@@ -696,14 +680,14 @@ std::vector<DeleteCase> DeleteCases()
         // The link is the drop file; what it points at is no business of the reader.
         {"LinkRemovedTargetKept",
          [](Scene& s) {
-             Put(s.At("target"), kExample);
-             ::symlink(s.At("target").c_str(), s.At("messages.dat").c_str());
+             Put(s.At("target"), kExampleDropFile);
+             MakeLink(s.At("target"), s.At("messages.dat"));
              return s.At("messages.dat");
          },
          kExampleShown, DeleteOutcome::Deleted, "",
          [](Scene& s, const std::string& path) {
              EXPECT_EQ(KindAt(path), 0u);
-             EXPECT_EQ(Bytes(s.At("target")), kExample);
+             EXPECT_EQ(Bytes(s.At("target")), kExampleDropFile);
          }},
     };
 }

@@ -2,7 +2,7 @@
 // A byte source that hands out at most `piece` bytes per read, so that line ends fall across
 // reads; the line reader must cut the same lines whatever the pieces.
 
-#include "DropText.h"
+#include "ByteSource.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -2,6 +2,7 @@
 // mapping the lookup compares keys with.
 #include "TextCodec.h"
 
+#include "Cp1252Encoding.h"
 #include "TableRows.h"
 
 #include <gtest/gtest.h>

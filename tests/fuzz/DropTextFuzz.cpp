@@ -5,6 +5,7 @@
 // what the composer writes reads back. The text conversions come along, as every line goes
 // through them.
 #include "DropText.h"
+#include "Cp1252Encoding.h"
 #include "PieceSource.h"
 #include "TextCodec.h"
 
@@ -46,9 +47,9 @@ std::vector<std::string> LinesOf(ByteSource& source)
 {
     LineReader reader(source);
     std::vector<std::string> lines;
-    std::string line;
+    std::string_view line;
     while (Get(reader.Next(line)))
-        lines.push_back(line);
+        lines.emplace_back(line);
     return lines;
 }
 

@@ -79,9 +79,7 @@ for page in brieflet briefpen; do
 done
 
 # --- The reader, run from the package ---------------------------------------------------------
-unshare_opts=(--mount)
-[ "$(id -u)" -eq 0 ] || unshare_opts+=(--map-root-user)
-unshare "${unshare_opts[@]}" sh -c 'mount -t tmpfs tmpfs /var/tmp && exec "$@"' sh \
+"$(dirname "$0")/../support/private_var_tmp.sh" \
     "$(dirname "$0")/run_packaged_reader.sh" "$root/usr/bin/brieflet" "$work" ||
     fail "the packaged reader"
 

@@ -4,18 +4,13 @@
 # message opens its window; a drop file it may not read gives the error report and status 1.
 #
 # Usage: reader_start_e2e.sh BRIEFLET WINDOW_MODULE
-# Runs itself in a private mount namespace with an empty tmpfs over /var/tmp, so the drop file it
-# works on is its own, and on a private X server.
+# Run it inside tests/support/private_var_tmp.sh, so the drop file it works on is its own; it
+# starts a private X server.
 set -euo pipefail
 reader=$(realpath "$1")
 module=$(realpath "$2")
-
-if [ "${INSIDE_PRIVATE_VAR_TMP:-}" != 1 ]; then
-    flags=(--mount)
-    [ "$(id -u)" -eq 0 ] || flags+=(--map-root-user)
-    exec unshare "${flags[@]}" env INSIDE_PRIVATE_VAR_TMP=1 OUTER_UID="$(id -u)" \
-        sh -c 'mount -t tmpfs -o mode=1777 tmpfs /var/tmp && exec "$@"' sh "$0" "$@"
-fi
+[ "${BRIEFLET_PRIVATE_VAR_TMP:-}" = 1 ] || { echo "FAIL run through private_var_tmp.sh" >&2; exit 1; }
+. "$(dirname "$0")/../support/xvfb.sh"
 
 drop=/var/tmp/messages.dat
 work=$(mktemp -d)
@@ -24,6 +19,7 @@ pids=()
 cleanup() {
     local pid
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    xvfb_stop
     rm -rf "$work" ${copy:+"$copy"}
 }
 trap cleanup EXIT
@@ -31,12 +27,7 @@ trap cleanup EXIT
 failures=0
 fail() { echo "FAIL $*"; failures=$((failures + 1)); }
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "FAIL Xvfb did not start"; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
-export QT_QPA_PLATFORM=xcb
+xvfb_start "$work/xvfb.log" || { echo "FAIL Xvfb did not start"; exit 1; }
 
 # Prints the id of a visible window named $1 that shows up within $2 tenths of a second.
 window_named() {
@@ -103,7 +94,7 @@ wait "$reader_pid" 2>/dev/null || true
 # A drop file the user may not read: the error report names it, and the reader ends with 1 once
 # the report is confirmed. Root may read any file, so the reader runs as another user then.
 # Without real root (a user namespace) there is no other user to be, and the case is left out.
-if [ "$OUTER_UID" -ne 0 ]; then
+if [ "$BRIEFLET_OUTER_UID" -ne 0 ]; then
     echo "$failures failed (the unreadable drop file needs root and was left out)"
     exit $((failures > 0))
 fi

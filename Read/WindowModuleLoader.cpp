@@ -1,4 +1,4 @@
-#include "WindowLoader.h"
+#include "WindowModuleLoader.h"
 
 #include "DropText.h"
 #include "Failure.h"
@@ -58,7 +58,7 @@ void SetProgramName(const char* argv0)
         programName = argv0;
 }
 
-int PresentMessage(const PendingMessage& message)
+int RunReaderInWindowModule(const PendingMessage& message)
 {
     auto run = reinterpret_cast<BriefletRunReaderFn>(LoadSymbol(BRIEFLET_RUN_READER));
     if (run == nullptr)
@@ -67,10 +67,9 @@ int PresentMessage(const PendingMessage& message)
     return run(programName, &shown);
 }
 
-int ReportFailure(const Failure& failure)
+int ReportFailureInWindowModule(const Failure& failure)
 {
-    std::fprintf(stderr, "%s: could not %s %s: %s\n", programName, failure.action.c_str(), failure.path.c_str(),
-                 failure.reason.c_str());
+    std::fprintf(stderr, "%s: %s\n", programName, Describe(failure).c_str());
     auto report = reinterpret_cast<BriefletReportFailureFn>(LoadSymbol(BRIEFLET_REPORT_FAILURE));
     if (report == nullptr)
         return 1;
