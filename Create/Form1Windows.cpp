@@ -24,7 +24,7 @@ void Form1::Clicked(int id)
 void Form1::Command2_Click()
 {
     const Status written = WriteMessageFile(ControlText(Control(from)), ControlText(Control(text)),
-                                            ControlText(Control(Text1)));
+                                            WithCrLf(ControlText(Control(Text1))));
     if (!written) {
         // The window stays open with everything typed, so the user can try again or cancel.
         ReportFailure(Window(), written.error());

@@ -9,7 +9,7 @@
 void SaveTextFile(HWND box, const std::string& path)
 {
     HWND window = GetParent(box);
-    const std::string bytes = EncodeFileText(ControlText(box) + "\r\n");
+    const std::string bytes = EncodeFileText(WithCrLf(ControlText(box)) + "\r\n");
     const Status written = WriteNewFile(path, bytes);
     if (written)
         ShowMessageBox(window, "File written successfully!", "Done");

@@ -1,15 +1,25 @@
-// On Windows the window layer is part of the program itself: Win32 is always there, and loading
-// it costs nothing at a silent start, so there is no module to load.
+// The seam on Windows. The window layer is part of the program itself: Win32 is always loaded
+// and costs nothing at a silent start, so there is no module to load and these call the reader
+// window and the error report directly.
 #include "WindowModuleLoader.h"
 
 #include "Failure.h"
 #include "Form1Windows.h"
 #include "ServicesWindows.h"
 
-void SetProgramName(const char* name)
+#include <cstdio>
+#include <string>
+
+namespace {
+
+std::string programName = "Brieflet";
+
+} // namespace
+
+void SetProgramName(const char* argv0)
 {
-    if (name != nullptr && *name != '\0')
-        SetProgramTitle(name);
+    if (argv0 != nullptr && *argv0 != '\0')
+        programName = argv0;
 }
 
 int RunReaderInWindowModule(const PendingMessage& message)
@@ -19,6 +29,7 @@ int RunReaderInWindowModule(const PendingMessage& message)
 
 int ReportFailureInWindowModule(const Failure& failure)
 {
+    std::fprintf(stderr, "%s: %s\n", programName.c_str(), Describe(failure).c_str());
     ReportFailure(nullptr, failure);
     return 1;
 }

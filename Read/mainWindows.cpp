@@ -1,9 +1,11 @@
 // Brieflet.exe, the reader: started without arguments, usually at login. Any arguments are ignored.
 #include "Module1.h"
+#include "ServicesWindows.h"
 #include "WindowModuleLoader.h"
 
 int wmain(int, wchar_t**)
 {
     SetProgramName("Brieflet");
+    SetProgramTitle("Brieflet");
     return Main();
 }

@@ -62,10 +62,11 @@ function(geometry out part widget)
     set(${out} "${twips}" PARENT_SCOPE)
 endfunction()
 
-# The Window colour of a palette in this part, as 0x00BBGGRR; `fallback` without one.
-function(background out part fallback)
+# The colour of a palette's role (Window, WindowText) in this part, active state, as 0x00BBGGRR;
+# `fallback` without one.
+function(palette_colour out part role fallback)
     set(value "${fallback}")
-    if(part MATCHES "<colorrole role=\"Window\">${ws}<brush[^>]*>${ws}<color[^>]*>${ws}<red>([0-9]+)</red>${ws}<green>([0-9]+)</green>${ws}<blue>([0-9]+)</blue>")
+    if(part MATCHES "<colorrole role=\"${role}\">${ws}<brush[^>]*>${ws}<color[^>]*>${ws}<red>([0-9]+)</red>${ws}<green>([0-9]+)</green>${ws}<blue>([0-9]+)</blue>")
         math(EXPR value "(${CMAKE_MATCH_3} << 16) | (${CMAKE_MATCH_2} << 8) | ${CMAKE_MATCH_1}" OUTPUT_FORMAT HEXADECIMAL)
     endif()
     set(${out} "${value}" PARENT_SCOPE)
@@ -104,9 +105,12 @@ string(REGEX REPLACE "<widget class=\"([A-Za-z]+)\".*" "\\1" window_class "${win
 if(NOT window_class STREQUAL "QWidget")
     fail("the window ${window_name} is a ${window_class}, not a QWidget")
 endif()
+# Its position is not the form's: a form cannot place a top-level window (see FormLayout.h).
 geometry(window_geometry "${window_part}" ${window_name})
+list(SUBLIST window_geometry 2 2 window_size)
 string_property(window_caption "${window_part}" windowTitle)
-background(window_background "${window_part}" kSystemWindowColour)
+palette_colour(window_background "${window_part}" Window kSystemWindowColour)
+palette_colour(window_text "${window_part}" WindowText kSystemWindowTextColour)
 
 # The controls, in the form's order (bottom of the stacking order first).
 set(rows "")
@@ -149,13 +153,8 @@ foreach(index RANGE 1 ${last})
     geometry(box "${part}" ${name})
     list(JOIN box ", " box)
     string_property(caption "${part}" text)
-    # A picture box shows the system's window colour where its bitmap does not reach; a label
-    # fills with the window's own background unless it has its own.
-    if(kind STREQUAL "Picture")
-        background(colour "${part}" kSystemWindowColour)
-    else()
-        background(colour "${part}" "${window_background}")
-    endif()
+    # A control fills with the window's background unless its own palette gives another.
+    palette_colour(colour "${part}" Window "${window_background}")
 
     math(EXPR id "${first_id} + ${index} - 1")
     string(APPEND ids "    ${name} = ${id},\n")
@@ -177,7 +176,7 @@ if(tab_ids STREQUAL "")
     fail("no tab order")
 endif()
 
-list(JOIN window_geometry ", " window_box)
+list(JOIN window_size ", " window_box)
 file(RELATIVE_PATH source_name "${CMAKE_CURRENT_LIST_DIR}/.." "${UI}")
 set(header "// Generated from ${source_name} by cmake/FormLayout.cmake at build time; edit the form instead.
 #pragma once
@@ -194,7 +193,7 @@ ${rows}};
 inline constexpr int tabOrder[] = {${tab_ids}};
 
 inline constexpr FormLayout form = {
-    \"${window_caption}\", ${window_box}, ${window_background}, controls, tabOrder,
+    \"${window_caption}\", ${window_box}, ${window_background}, ${window_text}, controls, tabOrder,
 };
 
 } // namespace ${NAMESPACE}

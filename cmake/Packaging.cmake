@@ -54,6 +54,9 @@ if(BRIEFLET_GUI AND NOT WIN32)
     install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
     add_custom_target(brieflet_compressed_docs ALL DEPENDS ${compressed})
 
+    include(${CMAKE_CURRENT_LIST_DIR}/Hardening.cmake)
+    brieflet_harden(brieflet briefpen brieflet_window)
+
     # A stripped install (`cmake --install --strip`, and the package) also drops what Debian's
     # own stripping drops: the compilers' version notes, which nothing reads.
     set(stripped)

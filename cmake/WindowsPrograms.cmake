@@ -15,9 +15,9 @@ function(brieflet_windows_program target ui namespace window_rc)
     target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR} ${CMAKE_CURRENT_SOURCE_DIR}
                                ${PROJECT_SOURCE_DIR}/resources/windows)
     target_compile_definitions(${target} PRIVATE UNICODE _UNICODE)
-    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-municode -Wall -Wextra -Wpedantic>)
+    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-municode>)
     target_link_options(${target} PRIVATE -municode)
-    target_link_libraries(${target} PRIVATE brieflet_services)
+    target_link_libraries(${target} PRIVATE brieflet_services brieflet_warnings)
     set_target_properties(${target} PROPERTIES WIN32_EXECUTABLE ON)
     # The version the resource scripts carry (a source property set elsewhere would reach only
     # targets of that folder).

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the composer; when it ends, starts the reader,
-# which shows the message just left (or ends silently when none was saved).
+# Installs what is missing for building and running, builds the two programs, and starts the
+# composer; when it ends, starts the reader, which shows the message just left (or ends silently
+# when none was saved).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh
+scripts/install-deps.sh run
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build --parallel
 build/bin/briefpen || true

@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh
+scripts/install-deps.sh test
 # In continuous integration (CI=true) every compiler warning is an error.
 werror=OFF
 [ "${CI:-}" != true ] || werror=ON

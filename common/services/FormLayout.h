@@ -14,8 +14,14 @@ enum class ControlKind {
     Button,   // a command button
 };
 
-// 0x00BBGGRR, as Windows writes colours; kSystemWindowColour means the system's window colour.
+// 0x00BBGGRR, as Windows writes colours, or the system's colour for a window's background or text.
 constexpr long kSystemWindowColour = -1;
+constexpr long kSystemWindowTextColour = -2;
+
+// Where both windows stand: the client area's top-left corner, in twips from the screen's.
+// A form cannot place a top-level window, so this is kept here, for every window layer.
+constexpr int kWindowLeftTwips = 2520;
+constexpr int kWindowTopTwips = 540;
 
 struct ControlLayout {
     const char* name;     // the control's name in the form (UTF-8)
@@ -23,13 +29,14 @@ struct ControlLayout {
     ControlKind kind;
     const char* caption;  // UTF-8; "" for none
     int left, top, width, height;  // twips within the client area
-    long background;      // 0x00BBGGRR or kSystemWindowColour
+    long background;
 };
 
 struct FormLayout {
     const char* caption;
-    int left, top, width, height;  // the client area, twips from the screen's top-left corner
+    int width, height;  // the client area, twips
     long background;
+    long text;          // the labels' text
     std::span<const ControlLayout> controls;  // bottom of the stacking order first, as in the form
     std::span<const int> tabOrder;            // ids, first to take the focus first
 };

@@ -1,5 +1,6 @@
 #include "FormWindows.h"
 
+#include "ServicesWindows.h"
 #include "WideText.h"
 
 #include <algorithm>
@@ -185,6 +186,8 @@ void Form::CreateControls()
                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(control.id)), Instance(), nullptr);
         if (control.kind == ControlKind::LineEdit || control.kind == ControlKind::TextBox)
             SendMessageW(handle, EM_SETLIMITTEXT, 0, 0);  // no limit of our own
+        if (control.kind == ControlKind::LineEdit)
+            SetWindowSubclass(handle, LineProcedure, 1, 0);
         if (control.kind == ControlKind::Picture) {
             SendMessageW(handle, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bannerBitmap_));
             SetWindowSubclass(handle, PictureProcedure, 1, reinterpret_cast<DWORD_PTR>(this));
@@ -211,8 +214,8 @@ void Form::Lay(UINT dpi, const RECT* suggested)
     if (suggested != nullptr) {
         frame = *suggested;
     } else {
-        frame.left = Pixels(layout_.left, dpi);
-        frame.top = Pixels(layout_.top, dpi);
+        frame.left = Pixels(kWindowLeftTwips, dpi);
+        frame.top = Pixels(kWindowTopTwips, dpi);
         frame.right = frame.left + Pixels(layout_.width, dpi);
         frame.bottom = frame.top + Pixels(layout_.height, dpi);
         AdjustForDpi(frame, dpi);
@@ -385,6 +388,47 @@ void Form::PaintPicture(HWND picture, HDC dc)
     DeleteDC(source);
 }
 
+// A single-line box would keep only the first line of what is pasted; every line is kept, joined
+// by spaces.
+LRESULT CALLBACK Form::LineProcedure(HWND box, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
+{
+    if (message == WM_PASTE) {
+        if (IsClipboardFormatAvailable(CF_UNICODETEXT) && OpenClipboard(box)) {
+            std::wstring pasted;
+            if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+                if (const auto* text = static_cast<const wchar_t*>(GlobalLock(data))) {
+                    pasted = text;
+                    GlobalUnlock(data);
+                }
+            }
+            CloseClipboard();
+            SendMessageW(box, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(AsOneLine(pasted).c_str()));
+        }
+        return 0;
+    }
+    if (message == WM_NCDESTROY)
+        RemoveWindowSubclass(box, LineProcedure, 1);
+    return DefSubclassProc(box, message, wParam, lParam);
+}
+
+// Whatever else puts a line break into a single-line box (an input method, another program's
+// WM_SETTEXT) gets the same treatment once the text has changed.
+void Form::KeepOneLine(HWND box)
+{
+    const int length = GetWindowTextLengthW(box);
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    text.resize(static_cast<size_t>(GetWindowTextW(box, text.data(), length + 1)));
+    const std::wstring joined = AsOneLine(text);
+    if (joined == text)
+        return;
+    DWORD start = 0;
+    DWORD end = 0;
+    SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    SetWindowTextW(box, joined.c_str());
+    const DWORD caret = std::min<DWORD>(end, static_cast<DWORD>(joined.size()));
+    SendMessageW(box, EM_SETSEL, caret, caret);
+}
+
 LRESULT CALLBACK Form::PictureProcedure(HWND picture, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                         DWORD_PTR form)
 {
@@ -435,8 +479,9 @@ LRESULT Form::Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         const ControlLayout* control = Find(reinterpret_cast<HWND>(lParam));
         const long colour = control != nullptr ? control->background : layout_.background;
         HDC dc = reinterpret_cast<HDC>(wParam);
-        // The system's window text on the form's white, so the labels read in a dark theme too.
-        SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+        // The form's own text colour on its own background, whatever the theme.
+        SetTextColor(dc, layout_.text == kSystemWindowTextColour ? GetSysColor(COLOR_WINDOWTEXT)
+                                                                  : static_cast<COLORREF>(layout_.text));
         SetBkColor(dc, colour == kSystemWindowColour ? GetSysColor(COLOR_WINDOW) : static_cast<COLORREF>(colour));
         return reinterpret_cast<LRESULT>(Brush(colour));
     }
@@ -444,6 +489,8 @@ LRESULT Form::Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         const ControlLayout* control = Find(reinterpret_cast<HWND>(lParam));
         if (control != nullptr && control->kind == ControlKind::Button && HIWORD(wParam) == BN_CLICKED)
             Clicked(control->id);
+        if (control != nullptr && control->kind == ControlKind::LineEdit && HIWORD(wParam) == EN_CHANGE)
+            KeepOneLine(reinterpret_cast<HWND>(lParam));
         return 0;
     }
     case WM_ACTIVATE:

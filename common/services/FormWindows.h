@@ -4,7 +4,8 @@
 // fitted so that no caption clips, the form's background, a banner bitmap that is cut off by its
 // box, and the keyboard of the form: Tab and Shift+Tab follow the tab order, Enter presses the
 // focused button and starts a new line in a multi-line box, and Enter elsewhere and Esc press
-// nothing (no button is a default or cancel button). What a button does is the subclass's.
+// nothing (no button is a default or cancel button). A single-line box holds one line: line
+// breaks pasted or put into it become spaces. What a button does is the subclass's.
 
 #include "FormLayout.h"
 
@@ -40,6 +41,8 @@ protected:
 
 private:
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK LineProcedure(HWND box, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                          DWORD_PTR);
     static LRESULT CALLBACK PictureProcedure(HWND picture, UINT message, WPARAM wParam, LPARAM lParam,
                                              UINT_PTR, DWORD_PTR form);
     LRESULT Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -49,6 +52,7 @@ private:
     bool HandleKey(const MSG& message);
     void MoveFocus(bool backwards);
     void PaintPicture(HWND picture, HDC dc);
+    static void KeepOneLine(HWND box);
     const ControlLayout* Find(HWND control) const;
     HBRUSH Brush(long colour);
 

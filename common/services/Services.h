@@ -3,6 +3,8 @@
 // window, the message box, the platform error report, ending at once and the conversion between
 // the core's text and Qt's.
 
+#include "FormLayout.h"
+
 #include <QPoint>
 
 #include <initializer_list>
@@ -27,7 +29,7 @@ std::unique_ptr<QApplication> StartWindowProgram(const char* argv0, const QStrin
 // Where both windows stand: the client area's top-left corner at 2520, 540 twips (15 twips to the
 // pixel). The forms hold everything else about the windows; a form cannot hold a top-level
 // window's position.
-inline constexpr QPoint WindowPosition{168, 36};
+inline constexpr QPoint WindowPosition{kWindowLeftTwips / 15, kWindowTopTwips / 15};
 
 // Puts the window's client area at WindowPosition, keeping the size its form gives it.
 void PlaceWindow(QWidget* window);

@@ -4,16 +4,10 @@
 #include "WideText.h"
 
 #include <cstdio>
-#include <string>
 
 namespace {
 
 std::wstring programTitle = L"Brieflet";
-
-std::wstring FailureText(const Failure& failure)
-{
-    return WideFromUtf8("Could not " + failure.action + " " + failure.path + ":\n" + failure.reason + ".");
-}
 
 } // namespace
 
@@ -30,10 +24,8 @@ void ShowMessageBox(HWND owner, std::string_view prompt, std::string_view title)
 
 void ReportFailure(HWND owner, const Failure& failure)
 {
-    // Also where a console or a log can see it, as on other systems.
-    std::fprintf(stderr, "%s: could not %s %s: %s\n", Utf8FromWide(programTitle).c_str(), failure.action.c_str(),
-                 failure.path.c_str(), failure.reason.c_str());
-    MessageBoxW(owner, FailureText(failure).c_str(), programTitle.c_str(), MB_OK | MB_ICONERROR);
+    MessageBoxW(owner, WideFromUtf8(Describe(failure, FailureLayout::Box)).c_str(), programTitle.c_str(),
+                MB_OK | MB_ICONERROR);
 }
 
 void EndAtOnce(int exitStatus)
@@ -58,4 +50,31 @@ std::string ControlText(HWND control)
 void SetControlText(HWND control, std::string_view text)
 {
     SetWindowTextW(control, WideFromUtf8(text).c_str());
+}
+
+std::string WithCrLf(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
+            out += '\r';
+        out += text[i];
+    }
+    return out;
+}
+
+std::wstring AsOneLine(std::wstring_view text)
+{
+    std::wstring joined;
+    joined.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const wchar_t c = text[i];
+        if (c == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n')
+            continue;  // the LF that follows becomes the space
+        const bool endsALine = c == L'\n' || c == L'\r' || c == L'\v' || c == L'\f' || c == L'\u0085' ||
+                               c == L'\u2028' || c == L'\u2029';
+        joined += endsALine ? L' ' : c;
+    }
+    return joined;
 }

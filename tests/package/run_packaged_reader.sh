@@ -12,8 +12,10 @@ drop=/var/tmp/messages.dat
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-[ "$(findmnt -n -o FSTYPE --target /var/tmp)" = tmpfs ] && [ -z "$(ls -A /var/tmp)" ] ||
-    fail "refusing to run: /var/tmp is not a private, empty tmpfs"
+# The file system seen at /var/tmp is the topmost one mounted there: on a machine whose /var/tmp
+# is a mount point of its own, the private tmpfs lies over the machine's.
+[ "${BRIEFLET_PRIVATE_VAR_TMP:-}" = 1 ] && [ "$(stat -f -c %T /var/tmp)" = tmpfs ] &&
+    [ -z "$(ls -A /var/tmp)" ] || fail "refusing to run: /var/tmp is not a private, empty tmpfs"
 
 # 1. No drop file and no display at all: the reader must end at once, quietly, touching nothing.
 status=0

@@ -41,7 +41,8 @@ wine_session_start() {
     export XDG_RUNTIME_DIR=$work/runtime
     mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    rm -f "$work/display"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>"$work/xvfb.log" &
     wine_session_xvfb_pid=$!
     local tries=0
     until [ -s "$work/display" ]; do
@@ -66,7 +67,7 @@ wine_session_start() {
         ln -sf "$font" "$DRIVE_C/windows/Fonts/$(basename "$font")"
     done
     # One server for the whole session, so that every start after the first is a warm one.
-    "$WINESERVER" -p
+    "$WINESERVER" -p >/dev/null 2>&1
     wine_reg 'HKCU\Software\Wine\X11 Driver' Managed N
     wine_set_dpi "$dpi"
     # Wine's frames and message boxes have Tahoma as their message font; make sure it is there.
