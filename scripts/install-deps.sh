@@ -55,6 +55,8 @@ test_packages=(
     mingw-w64
     g++-mingw-w64-x86-64
     wine64
+    # the Windows installers (makensis)
+    nsis
     # benchmarks
     hyperfine
     time
