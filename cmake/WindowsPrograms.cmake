@@ -1,16 +1,22 @@
 # The two programs on Windows: plain Win32 windows laid out from the same .ui forms as on Linux,
 # so this build needs no Qt.
 
+# The header `output` with the control table of the form `ui` (a full path), in `namespace`,
+# made at build time by cmake/FormLayout.cmake. A target lists `output` among its sources.
+function(brieflet_form_layout output ui namespace)
+    add_custom_command(OUTPUT ${output}
+        COMMAND ${CMAKE_COMMAND} -DUI=${ui} -DOUTPUT=${output} -DNAMESPACE=${namespace}
+                -P ${PROJECT_SOURCE_DIR}/cmake/FormLayout.cmake
+        DEPENDS ${ui} ${PROJECT_SOURCE_DIR}/cmake/FormLayout.cmake
+        COMMENT "Control table from ${ui}" VERBATIM)
+endfunction()
+
 # Generates <binary dir>/Form1Layout.h from the form `ui` (namespace `namespace`) for `target`,
 # and gives it what a Windows program of ours is: the wide-character entry point (wmain), the
 # system libraries it uses and, from `window_rc`, its manifest and banner.
 function(brieflet_windows_program target ui namespace window_rc)
     set(layout ${CMAKE_CURRENT_BINARY_DIR}/Form1Layout.h)
-    add_custom_command(OUTPUT ${layout}
-        COMMAND ${CMAKE_COMMAND} -DUI=${CMAKE_CURRENT_SOURCE_DIR}/${ui} -DOUTPUT=${layout}
-                -DNAMESPACE=${namespace} -P ${PROJECT_SOURCE_DIR}/cmake/FormLayout.cmake
-        DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${ui} ${PROJECT_SOURCE_DIR}/cmake/FormLayout.cmake
-        COMMENT "Control table of ${target} from ${ui}" VERBATIM)
+    brieflet_form_layout(${layout} ${CMAKE_CURRENT_SOURCE_DIR}/${ui} ${namespace})
     target_sources(${target} PRIVATE ${layout} ${PROJECT_SOURCE_DIR}/resources/windows/${window_rc})
     target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR} ${CMAKE_CURRENT_SOURCE_DIR}
                                ${PROJECT_SOURCE_DIR}/resources/windows)

@@ -51,10 +51,15 @@ test_packages=(
     desktop-file-utils
     appstream
     groff-base
-    # the Windows build of the core, run under Wine
+    # the Windows build of the core and of the programs, 64 and 32 bits, run under Wine with
+    # Wine's own fonts; a Russian locale for another ANSI code page
     mingw-w64
     g++-mingw-w64-x86-64
+    g++-mingw-w64-i686
     wine64
+    wine32:i386
+    fonts-wine
+    locales
     # the Windows installers (makensis)
     nsis
     # benchmarks
@@ -80,5 +85,12 @@ done
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
+# The 32-bit Wine is an i386 package: the architecture is added once.
+for p in "${missing[@]}"; do
+    if [[ $p == *:i386 ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+        $sudo dpkg --add-architecture i386
+        break
+    fi
+done
 $sudo apt-get update -q
 $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"

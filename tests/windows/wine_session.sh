@@ -1,10 +1,10 @@
-# Sourced by the Windows tests and benchmarks: a private Wine session inside a work folder.
+# Sourced by the Windows tests and benchmarks: a private Wine session inside a work folder, on the
+# X server in DISPLAY (a private one: tests/support/xvfb.sh).
 #   wine_session_start WORK [DPI]
-# makes (or reuses) the prefix WORK/prefix with a private HOME, starts a private X server and
-# keeps one wineserver running for the session; wine_session_end stops both. The user's own
-# ~/.wine, display and printers are never used. Afterwards:
+# makes (or reuses) the prefix WORK/prefix with a private HOME and keeps one wineserver running
+# for the session; wine_session_end stops it. The user's own ~/.wine is never used. Afterwards:
 #   $WINE64 / $WINE32     the loaders for 64-bit and 32-bit programs ($WINE32 may be empty)
-#   $WINEPREFIX, $DISPLAY  exported
+#   $WINEPREFIX           exported
 #   $DRIVE_C              the prefix's C: drive in the Linux file system
 # Wine's mechanics here (Debian 12, Wine 8): Wine draws its own window frames and hands focus
 # itself (Managed=N; otherwise hidden dialogs take two seconds to close), it does not find its
@@ -17,8 +17,6 @@ WINE32=$(command -v wine 2>/dev/null || true)
 [ -x "$WINE32" ] || WINE32=""
 WINESERVER=$(dirname "$WINE64")/wineserver
 [ -x "$WINESERVER" ] || WINESERVER=$(command -v wineserver)
-
-wine_session_xvfb_pid=""
 
 wine_session_fail() {
     echo "wine session: $*" >&2
@@ -40,17 +38,6 @@ wine_session_start() {
     unset WAYLAND_DISPLAY WINEARCH
     export XDG_RUNTIME_DIR=$work/runtime
     mkdir -p -m 700 "$XDG_RUNTIME_DIR"
-
-    rm -f "$work/display"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>"$work/xvfb.log" &
-    wine_session_xvfb_pid=$!
-    local tries=0
-    until [ -s "$work/display" ]; do
-        tries=$((tries + 1))
-        [ "$tries" -lt 100 ] || wine_session_fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-        sleep 0.1
-    done
-    export DISPLAY=":$(cat "$work/display")"
 
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         # Now and then wineboot fails to start itself ("ShellExecuteEx failed"); a second try with
@@ -81,10 +68,5 @@ wine_set_dpi() {
 }
 
 wine_session_end() {
-    "$WINESERVER" -k 2>/dev/null || true
-    if [ -n "$wine_session_xvfb_pid" ]; then
-        kill "$wine_session_xvfb_pid" 2>/dev/null || true
-        wait "$wine_session_xvfb_pid" 2>/dev/null || true
-        wine_session_xvfb_pid=""
-    fi
+    [ -n "${WINEPREFIX:-}" ] && "$WINESERVER" -k 2>/dev/null || true
 }

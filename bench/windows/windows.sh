@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Brieflet.exe under Wine, against minimal Win32 programs, each as a ratio measured in one run with
+# one wineserver kept running: the time from launch to the reader's visible window (a short
+# message waiting) against a program that shows one empty window, and the silent start (no drop
+# file) against a program that only tests whether the drop file exists. The programs run in a
+# prefix of their own, so c:\windows\messages.dat is that prefix's file.
+#   bench/windows/windows.sh [BUILD_DIR]     (RUNS=30 window starts, EXIT_RUNS=100 silent starts)
+# BUILD_DIR is the ordinary build; the 64-bit programs come from its windows-programs/ folder,
+# made by the windows_programs_build test (or here, when missing).
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source_dir=$(cd "$here/../.." && pwd)
+build=$(realpath "${1:-build}")
+runs=${RUNS:-30}
+exit_runs=${EXIT_RUNS:-100}
+programs=$build/windows-programs
+work=$programs/bench
+reader=$programs/x86_64/bin/Brieflet.exe
+for tool in x86_64-w64-mingw32-gcc-posix Xvfb; do
+    command -v "$tool" >/dev/null || { echo "needs $tool" >&2; exit 2; }
+done
+if [ ! -f "$reader" ]; then
+    "$source_dir/tests/windows/programs/build_programs.sh" cmake "$source_dir" "$programs"
+fi
+
+. "$source_dir/tests/support/xvfb.sh"
+. "$source_dir/tests/windows/wine_session.sh"
+trap wine_session_end EXIT
+mkdir -p "$work"
+for probe in empty_window file_exists launch_timer; do
+    flags=(-O2 -municode -static)
+    [ "$probe" = launch_timer ] || flags+=(-mwindows)
+    x86_64-w64-mingw32-gcc-posix "${flags[@]}" -o "$work/$probe.exe" "$here/$probe.c"
+done
+
+xvfb_start "$work/xvfb.log" || exit 1
+wine_session_start "$work"
+drop=$DRIVE_C/windows/messages.dat
+timer() { "$WINE64" "$work/launch_timer.exe" "$@" | tr -d '\r'; }
+
+windows_path() { "$WINE64" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
+
+printf '[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=Lunch at one\r\nin the canteen\r\n' >"$drop"
+echo "launch to visible window under Wine, $runs runs each (program: Brieflet.exe, reference: an empty Win32 window):"
+timer window "$runs" "$(windows_path "$reader")" "$(windows_path "$work/empty_window.exe")"
+rm -f "$drop"
+echo "silent start under Wine (no drop file), $exit_runs runs each (program: Brieflet.exe, reference: a Win32 file test):"
+timer exit "$exit_runs" "$(windows_path "$reader")" "$(windows_path "$work/file_exists.exe")"

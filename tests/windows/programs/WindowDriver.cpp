@@ -1,0 +1,420 @@
+// Drives Brieflet.exe and Briefpen.exe from inside the same Wine prefix, as a person would: it
+// clicks controls with the mouse and types with the keyboard (SendInput, any character), and it
+// reads back what the windows show through Win32 messages. The controls are found by the names
+// of their forms' control tables, the same generated tables the programs are built from.
+//
+//   WindowDriver wait-form [SECONDS]           the form window is shown (exit 1 if not)
+//   WindowDriver gone-form [SECONDS]           no form window is left
+//   WindowDriver text reader|composer NAME     prints the control's text (UTF-8)
+//   WindowDriver focus reader|composer         prints the name of the control with the focus
+//   WindowDriver click reader|composer NAME    clicks the control with the mouse
+//   WindowDriver type TEXT                     types TEXT (UTF-8; "\n" presses Enter)
+//   WindowDriver key tab|shift-tab|enter|escape
+//   WindowDriver close                         the form's close box (the system menu's Close)
+//   WindowDriver box TITLE [SECONDS]           prints the text of the message box TITLE, presses OK
+//   WindowDriver no-box [SECONDS]              no message box or dialog turns up
+//   WindowDriver save-as PATH                  in the Save As dialog: prints the file type shown
+//                                              and the name it opened on, then saves as PATH
+//   WindowDriver cancel-save                   cancels the Save As dialog
+//   WindowDriver layout reader|composer        prints the client area's size and position, and
+//                                              every caption that does not fit its control
+#include "ComposerLayout.h"
+#include "ReaderLayout.h"
+
+#include "WideText.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <io.h>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+namespace {
+
+constexpr wchar_t kFormClass[] = L"BriefletForm";
+constexpr wchar_t kDialogClass[] = L"#32770";
+
+void Print(std::wstring_view text)
+{
+    const std::string utf8 = Utf8FromWide(text);
+    std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+[[noreturn]] void Fail(const std::string& why)
+{
+    std::fprintf(stderr, "WindowDriver: %s\n", why.c_str());
+    std::exit(1);
+}
+
+std::wstring Text(HWND window)
+{
+    wchar_t buffer[32768];
+    const LRESULT length = SendMessageW(window, WM_GETTEXT, std::size(buffer), reinterpret_cast<LPARAM>(buffer));
+    return std::wstring(buffer, static_cast<size_t>(length));
+}
+
+// Polls every 50 ms until `found` gives a window or `seconds` pass.
+template <class Find>
+HWND WaitFor(Find found, double seconds)
+{
+    const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(seconds * 1000);
+    for (;;) {
+        if (HWND window = found())
+            return window;
+        if (GetTickCount64() > end)
+            return nullptr;
+        Sleep(50);
+    }
+}
+
+HWND FormWindow()
+{
+    HWND window = FindWindowW(kFormClass, nullptr);
+    return window != nullptr && IsWindowVisible(window) ? window : nullptr;
+}
+
+HWND Form()
+{
+    HWND window = WaitFor(FormWindow, 10);
+    if (window == nullptr)
+        Fail("no form window");
+    return window;
+}
+
+HWND Dialog(const std::wstring& title)
+{
+    HWND window = FindWindowW(kDialogClass, title.c_str());
+    return window != nullptr && IsWindowVisible(window) ? window : nullptr;
+}
+
+HWND AnyDialog()
+{
+    HWND window = FindWindowW(kDialogClass, nullptr);
+    return window != nullptr && IsWindowVisible(window) ? window : nullptr;
+}
+
+const FormLayout& Layout(std::string_view form)
+{
+    if (form == "reader")
+        return ReaderForm1::form;
+    if (form == "composer")
+        return ComposerForm1::form;
+    Fail("no form " + std::string(form));
+}
+
+const ControlLayout& Named(const FormLayout& layout, std::string_view name)
+{
+    for (const ControlLayout& control : layout.controls) {
+        if (name == control.name)
+            return control;
+    }
+    Fail("no control " + std::string(name));
+}
+
+HWND Control(std::string_view form, std::string_view name)
+{
+    HWND control = GetDlgItem(Form(), Named(Layout(form), name).id);
+    if (control == nullptr)
+        Fail("no window for " + std::string(name));
+    return control;
+}
+
+void Bring(HWND window)
+{
+    SetForegroundWindow(window);
+    Sleep(100);
+}
+
+void SendKey(WORD key, bool up)
+{
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = key;
+    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    SendInput(1, &input, sizeof input);
+}
+
+void PressKey(WORD key, bool shift = false)
+{
+    if (shift)
+        SendKey(VK_SHIFT, false);
+    SendKey(key, false);
+    SendKey(key, true);
+    if (shift)
+        SendKey(VK_SHIFT, true);
+    Sleep(40);
+}
+
+void TypeCharacter(wchar_t c)
+{
+    INPUT input[2]{};
+    for (INPUT& event : input) {
+        event.type = INPUT_KEYBOARD;
+        event.ki.wScan = c;
+        event.ki.dwFlags = KEYEVENTF_UNICODE;
+    }
+    input[1].ki.dwFlags |= KEYEVENTF_KEYUP;
+    SendInput(2, input, sizeof input[0]);
+    Sleep(40);
+}
+
+void ClickAt(HWND control)
+{
+    RECT box;
+    GetWindowRect(control, &box);
+    const int x = (box.left + box.right) / 2;
+    const int y = (box.top + box.bottom) / 2;
+    const int width = GetSystemMetrics(SM_CXSCREEN);
+    const int height = GetSystemMetrics(SM_CYSCREEN);
+    INPUT input[3]{};
+    for (INPUT& event : input) {
+        event.type = INPUT_MOUSE;
+        event.mi.dx = MulDiv(x, 65535, width - 1);
+        event.mi.dy = MulDiv(y, 65535, height - 1);
+    }
+    input[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    input[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE;
+    input[2].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE;
+    SendInput(3, input, sizeof input[0]);
+    Sleep(150);
+}
+
+void PressButton(HWND dialog, int id)
+{
+    HWND button = GetDlgItem(dialog, id);
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+}
+
+// The prompt of a message box: its static text control.
+std::wstring BoxText(HWND box)
+{
+    constexpr int prompt = 0xFFFF;
+    HWND text = GetDlgItem(box, prompt);
+    return text != nullptr ? Text(text) : std::wstring();
+}
+
+// The file name box of the Save As dialog (edt1 in an old-style one, cmb13 in an Explorer one).
+HWND FileNameBox(HWND dialog)
+{
+    constexpr int cmb13 = 0x47c;
+    constexpr int edt1 = 0x480;
+    HWND box = GetDlgItem(dialog, cmb13);
+    if (box != nullptr) {
+        HWND edit = FindWindowExW(box, nullptr, L"Edit", nullptr);
+        return edit != nullptr ? edit : box;
+    }
+    return GetDlgItem(dialog, edt1);
+}
+
+std::wstring FileTypeShown(HWND dialog)
+{
+    constexpr int cmb1 = 0x470;
+    HWND types = GetDlgItem(dialog, cmb1);
+    const LRESULT selected = SendMessageW(types, CB_GETCURSEL, 0, 0);
+    if (selected == CB_ERR)
+        return L"(none)";
+    wchar_t text[256] = L"";
+    SendMessageW(types, CB_GETLBTEXT, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+HWND SaveDialog()
+{
+    HWND dialog = WaitFor([] { return Dialog(L"Save As"); }, 10);
+    if (dialog == nullptr)
+        Fail("no Save As dialog");
+    Sleep(300);  // filled in once shown
+    return dialog;
+}
+
+// The program's fonts are its own process's and cannot be selected here, so a caption is measured
+// in the system's message font at the window's DPI: the largest the program uses, which it makes
+// smaller only when a caption would not fit.
+HFONT MessageFont(HWND window)
+{
+    using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
+    using ForDpiFunction = BOOL(WINAPI*)(UINT, UINT, void*, UINT, UINT);
+    HMODULE user = GetModuleHandleW(L"user32.dll");
+    const auto getDpi = reinterpret_cast<GetDpiForWindowFunction>(
+        reinterpret_cast<void*>(GetProcAddress(user, "GetDpiForWindow")));
+    const auto forDpi = reinterpret_cast<ForDpiFunction>(
+        reinterpret_cast<void*>(GetProcAddress(user, "SystemParametersInfoForDpi")));
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    if (getDpi == nullptr || forDpi == nullptr || !forDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, getDpi(window)))
+        SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+    return CreateFontIndirectW(&metrics.lfMessageFont);
+}
+
+bool CaptionFits(HWND control, const ControlLayout& layout, HFONT font)
+{
+    const std::wstring caption = WideFromUtf8(layout.caption);
+    if (caption.empty() || (layout.kind != ControlKind::Label && layout.kind != ControlKind::Button))
+        return true;
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ previous = SelectObject(dc, font);
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &extent);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, previous);
+    ReleaseDC(nullptr, dc);
+    RECT box;
+    GetClientRect(control, &box);
+    // A push button draws its caption inside its edge and its focus rectangle.
+    const int inset = layout.kind == ControlKind::Button ? 2 * 3 : 0;
+    const bool fits = extent.cx + inset <= box.right && metrics.tmHeight <= box.bottom;
+    if (!fits)
+        std::fprintf(stderr, "%s: text %ldx%ld in a box of %ldx%ld\n", layout.name, extent.cx + inset, metrics.tmHeight,
+                     box.right, box.bottom);
+    return fits;
+}
+
+void PrintLayout(std::string_view form)
+{
+    HWND window = Form();
+    RECT client;
+    GetClientRect(window, &client);
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    HFONT font = MessageFont(window);
+    wchar_t line[128];
+    wsprintfW(line, L"client %dx%d at %d,%d", static_cast<int>(client.right), static_cast<int>(client.bottom),
+              static_cast<int>(origin.x), static_cast<int>(origin.y));
+    Print(line);
+    for (const ControlLayout& layout : Layout(form).controls) {
+        HWND control = GetDlgItem(window, layout.id);
+        RECT box;
+        GetWindowRect(control, &box);
+        MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&box), 2);
+        wsprintfW(line, L"%s %d,%d %dx%d", WideFromUtf8(layout.name).c_str(), static_cast<int>(box.left),
+                  static_cast<int>(box.top), static_cast<int>(box.right - box.left),
+                  static_cast<int>(box.bottom - box.top));
+        Print(line);
+        if (!CaptionFits(control, layout, font))
+            Print(L"clipped " + WideFromUtf8(layout.name) + L" (" + WideFromUtf8(layout.caption) + L")");
+    }
+}
+
+std::string FocusName(std::string_view form)
+{
+    HWND window = Form();
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) || info.hwndFocus == nullptr)
+        return "(none)";
+    const int id = GetDlgCtrlID(info.hwndFocus);
+    for (const ControlLayout& control : Layout(form).controls) {
+        if (control.id == id && GetParent(info.hwndFocus) == window)
+            return control.name;
+    }
+    return "(other)";
+}
+
+double Seconds(int argc, wchar_t** argv, int at, double fallback)
+{
+    return argc > at ? _wtof(argv[at]) : fallback;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    // Texts are printed as they are, CR LF included; coordinates are the screen's own pixels.
+    _setmode(_fileno(stdout), _O_BINARY);
+    SetProcessDPIAware();
+    if (argc < 2)
+        Fail("no command");
+    const std::string command = Utf8FromWide(argv[1]);
+    auto argument = [&](int i) {
+        if (argc <= i)
+            Fail(command + ": too few arguments");
+        return Utf8FromWide(argv[i]);
+    };
+
+    if (command == "wait-form") {
+        return WaitFor(FormWindow, Seconds(argc, argv, 2, 10)) != nullptr ? 0 : 1;
+    } else if (command == "gone-form") {
+        const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(Seconds(argc, argv, 2, 10) * 1000);
+        while (FindWindowW(kFormClass, nullptr) != nullptr) {
+            if (GetTickCount64() > end)
+                return 1;
+            Sleep(50);
+        }
+    } else if (command == "text") {
+        Print(Text(Control(argument(2), argument(3))));
+    } else if (command == "focus") {
+        Print(WideFromUtf8(FocusName(argument(2))));
+    } else if (command == "click") {
+        HWND control = Control(argument(2), argument(3));
+        Bring(Form());
+        ClickAt(control);
+    } else if (command == "type") {
+        Bring(Form());
+        for (wchar_t c : WideFromUtf8(argument(2))) {
+            if (c == L'\n')
+                PressKey(VK_RETURN);
+            else
+                TypeCharacter(c);
+        }
+    } else if (command == "key") {
+        const std::string key = argument(2);
+        Bring(Form());
+        if (key == "tab")
+            PressKey(VK_TAB);
+        else if (key == "shift-tab")
+            PressKey(VK_TAB, true);
+        else if (key == "enter")
+            PressKey(VK_RETURN);
+        else if (key == "escape")
+            PressKey(VK_ESCAPE);
+        else
+            Fail("no key " + key);
+    } else if (command == "close") {
+        PostMessageW(Form(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    } else if (command == "box") {
+        const std::wstring title = WideFromUtf8(argument(2));
+        HWND box = WaitFor([&] { return Dialog(title); }, Seconds(argc, argv, 3, 10));
+        if (box == nullptr)
+            Fail("no box titled " + argument(2));
+        Sleep(100);
+        Print(BoxText(box));
+        PressButton(box, IDOK);
+        WaitFor([&] { return IsWindow(box) ? nullptr : GetDesktopWindow(); }, 5);
+    } else if (command == "no-box") {
+        HWND box = WaitFor(AnyDialog, Seconds(argc, argv, 2, 1));
+        if (box != nullptr) {
+            Print(L"unexpected box: " + Text(box) + L": " + BoxText(box));
+            return 1;
+        }
+    } else if (command == "save-as") {
+        HWND dialog = SaveDialog();
+        Print(L"type " + FileTypeShown(dialog));
+        HWND name = FileNameBox(dialog);
+        Print(L"name " + Text(name));
+        SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(WideFromUtf8(argument(2)).c_str()));
+        PressButton(dialog, IDOK);
+        if (WaitFor([&] { return IsWindow(dialog) ? nullptr : GetDesktopWindow(); }, 10) == nullptr)
+            Fail("the Save As dialog stayed open");
+    } else if (command == "cancel-save") {
+        HWND dialog = SaveDialog();
+        PressButton(dialog, IDCANCEL);
+        if (WaitFor([&] { return IsWindow(dialog) ? nullptr : GetDesktopWindow(); }, 10) == nullptr)
+            Fail("the Save As dialog stayed open");
+    } else if (command == "layout") {
+        PrintLayout(argument(2));
+    } else {
+        Fail("unknown command " + command);
+    }
+    return 0;
+}

@@ -1,0 +1,371 @@
+#!/usr/bin/env bash
+# The real Brieflet.exe and Briefpen.exe under Wine, used as a person would: typed into, clicked,
+# saved, printed and closed through a test driver inside the same prefix (WindowDriver.cpp).
+# Everything runs in a prefix of its own under WORK, on a private X server and, for printing, a
+# private CUPS daemon; c:\windows\messages.dat is the prefix's own file.
+#
+# Usage: programs_under_wine.sh ARCH BUILD_ROOT WORK
+#   ARCH x86_64 runs every case; i686 runs the silent start and the whole exchange (32-bit
+#   programs under the 32-bit loader).
+set -euo pipefail
+arch=$1 root=$2 work=$3
+here=$(cd "$(dirname "$0")" && pwd)
+mkdir -p "$work"
+. "$here/../../support/xvfb.sh"
+. "$here/../wine_session.sh"
+
+bin=$root/$arch/bin
+driver_exe=$root/$arch/tests/windows/programs/window_driver.exe
+reader=$bin/Brieflet.exe
+composer=$bin/Briefpen.exe
+for f in "$reader" "$composer" "$driver_exe"; do
+    [ -f "$f" ] || { echo "build first: $f" >&2; exit 2; }
+done
+
+cupsd_pid=""
+cleanup() {
+    wine_session_end
+    if [ -n "$cupsd_pid" ]; then
+        kill "$cupsd_pid" 2>/dev/null || true
+        wait "$cupsd_pid" 2>/dev/null || true
+    fi
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+
+failures=0
+case_name=""
+fail() {
+    echo "FAIL [$arch $case_name]: $*" >&2
+    failures=$((failures + 1))
+}
+begin() {
+    case_name=$1
+    echo "--- $arch: $1"
+}
+
+# A private print server with no queue; add_queue gives it one that writes to a file.
+cups=$work/cups
+start_cups() {
+    rm -rf "$cups"
+    mkdir -p "$cups/spool/tmp" "$cups/cache" "$cups/state" "$cups/log" "$cups/ppd"
+    chmod 755 "$work" "$cups"
+    cat >"$cups/cupsd.conf" <<CONF
+Listen $cups/cups.sock
+Browsing No
+BrowseLocalProtocols none
+WebInterface No
+LogLevel info
+DefaultAuthType None
+<Location />
+  Order allow,deny
+  Allow all
+</Location>
+<Policy default>
+  <Limit All>
+    Order allow,deny
+    Allow all
+  </Limit>
+</Policy>
+CONF
+    cat >"$cups/cups-files.conf" <<CONF
+ServerRoot $cups
+RequestRoot $cups/spool
+TempDir $cups/spool/tmp
+CacheDir $cups/cache
+StateDir $cups/state
+AccessLog $cups/log/access_log
+ErrorLog $cups/log/error_log
+PageLog $cups/log/page_log
+FileDevice Yes
+CONF
+    cupsd -f -c "$cups/cupsd.conf" -s "$cups/cups-files.conf" </dev/null >/dev/null 2>&1 &
+    cupsd_pid=$!
+    export CUPS_SERVER=$cups/cups.sock
+    unset PRINTER LPDEST
+    local tries=0
+    until [ -S "$CUPS_SERVER" ] && lpstat -r 2>/dev/null | grep -q "is running"; do
+        tries=$((tries + 1))
+        [ "$tries" -lt 100 ] || { echo "the private print server did not start" >&2; exit 1; }
+        sleep 0.1
+    done
+}
+add_queue() {
+    lpadmin -p BriefletTestQueue -E -v "file://$cups/out.prn" -m drv:///sample.drv/generic.ppd
+    lpadmin -d BriefletTestQueue
+}
+
+# The drop file and a folder of the prefix, seen from Linux.
+drop=""
+wine=""
+run_driver() { "$wine" "$driver_exe" "$@"; }
+# Fails the case unless the driver prints exactly $1 for the rest of the arguments.
+expect() {
+    local want=$1 got
+    shift
+    got=$(run_driver "$@") || { fail "driver $* failed"; return; }
+    [ "$got" = "$want" ] || fail "$*: expected '$want', got '$got'"
+}
+program_pid=""
+start() {
+    "$wine" "$1" </dev/null >>"$work/programs.log" 2>&1 &
+    program_pid=$!
+}
+# The exit status of the program started last, which must end within 20 s, in $status.
+status=""
+ended() {
+    local tries=0
+    while kill -0 "$program_pid" 2>/dev/null; do
+        tries=$((tries + 1))
+        if [ "$tries" -gt 200 ]; then
+            fail "the program did not end"
+            kill "$program_pid" 2>/dev/null || true
+            break
+        fi
+        sleep 0.1
+    done
+    status=0
+    wait "$program_pid" || status=$?
+    program_pid=""
+}
+still_running() { kill -0 "$program_pid" 2>/dev/null; }
+same_bytes() {  # FILE EXPECTED_BYTES WHAT
+    if ! cmp -s "$1" <(printf '%s' "$2"); then
+        fail "$3: $(od -c "$1" 2>&1 | head -5)"
+    fi
+}
+
+# --- the cases ------------------------------------------------------------------------------
+
+silent_start() {
+    begin "silent start"
+    local content
+    for content in "<none>" "" $'[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=\r\n' $'[msg]\r\nmessage=   \r\n\r\n'; do
+        rm -rf "$drop"
+        [ "$content" = "<none>" ] || printf '%s' "$content" >"$drop"
+        start "$reader"
+        ended
+        [ "$status" = 0 ] || fail "$(printf %q "$content"): exit status $status"
+        if [ "$content" = "<none>" ]; then
+            [ ! -e "$drop" ] || fail "a drop file appeared"
+        else
+            same_bytes "$drop" "$content" "the drop file changed"
+        fi
+    done
+    rm -f "$drop"
+}
+
+# Briefpen: type as a person would, check the keyboard, save. $1 From, $2 To, $3 the message.
+compose() {
+    local drop_before=absent
+    [ -e "$drop" ] && drop_before=present
+    start "$composer"
+    run_driver wait-form || { fail "no composer window"; return 1; }
+    expect Text1 focus composer
+    run_driver type "$3"
+    # Tab order: Text1, Command2, Command3, from, text.
+    run_driver key tab
+    expect Command2 focus composer
+    run_driver key tab
+    run_driver key tab
+    expect from focus composer
+    run_driver type "$1"
+    run_driver key tab
+    expect text focus composer
+    run_driver type "$2"
+    # Enter in a single-line box and Esc press nothing.
+    run_driver key enter
+    run_driver key escape
+    run_driver no-box 0.5 || fail "a box after Enter or Esc"
+    still_running || fail "Enter or Esc ended the composer"
+    [ "$drop_before" = present ] || [ ! -e "$drop" ] || fail "Enter or Esc wrote the drop file"
+    expect "$1" text composer from
+    expect "$2" text composer text
+    expect "${3//$'\n'/$'\r\n'}" text composer Text1
+}
+
+# $1 the drop file's bytes as the ANSI code page of the prefix has them.
+exchange() {
+    local from=$1 to=$2 message=$3 bytes=$4 saved_bytes=$5
+    begin "the whole exchange"
+    rm -f "$drop" "$DRIVE_C/saved.txt"
+    compose "$from" "$to" "$message" || return
+    run_driver click composer Command2
+    ended
+    [ "$status" = 0 ] || fail "Briefpen: exit status $status after saving"
+    same_bytes "$drop" "$bytes" "the drop file"
+
+    begin "the reader, no printer"
+    start "$reader"
+    run_driver wait-form || { fail "no reader window"; return; }
+    expect "$from" text reader lblFrom
+    expect "$to" text reader lblTo
+    expect "${message//$'\n'/$'\r\n'}" text reader Text1
+    expect Text1 focus reader
+    run_driver click reader Command1
+    expect "There has been an error. Please check your printer driver installation." box Brieflet
+
+    begin "save message"
+    run_driver click reader Command2
+    expect $'type Text Files (*.txt)\nname ' save-as 'C:\saved.txt'
+    expect "File written successfully!" box Done
+    same_bytes "$DRIVE_C/saved.txt" "$saved_bytes" "the saved file"
+    begin "save message under a taken name"
+    run_driver click reader Command2
+    expect $'type Text Files (*.txt)\nname saved.txt' save-as 'C:\saved.txt'
+    expect "File already exists. Delete the file first to use the same filename." box Brieflet
+    begin "save dialog cancelled"
+    # The click left the focus on "Save Message".
+    run_driver key shift-tab
+    expect Command1 focus reader
+    run_driver key tab
+    expect Command2 focus reader
+    run_driver key enter  # Enter presses the focused button
+    run_driver cancel-save
+    run_driver no-box 0.5 || fail "a box after cancelling"
+    run_driver key escape
+    run_driver no-box 0.5 || fail "a box after Esc"
+    begin "close box"
+    run_driver close
+    ended
+    [ "$status" = 0 ] || fail "closed by its close box: exit status $status"
+    same_bytes "$drop" "$bytes" "the drop file after the close box"
+
+    begin "print message"
+    add_queue
+    # The printers are read from CUPS once per wineserver.
+    "$WINESERVER" -k || true
+    "$WINESERVER" -w || true
+    "$WINESERVER" -p >/dev/null 2>&1
+    start "$reader"
+    run_driver wait-form || { fail "no reader window"; return; }
+    run_driver click reader Command1
+    run_driver no-box 2 || fail "printing gave a box"
+    local tries=0 done_jobs=0
+    while :; do
+        done_jobs=$(lpstat -W completed -o BriefletTestQueue 2>/dev/null | wc -l)
+        [ -z "$(lpstat -W not-completed -o BriefletTestQueue 2>/dev/null)" ] && [ "$done_jobs" -ge 1 ] && break
+        tries=$((tries + 1))
+        [ "$tries" -lt 300 ] || { fail "no print job completed"; break; }
+        sleep 0.1
+    done
+    [ "$done_jobs" = 1 ] || fail "$done_jobs print jobs"
+    head -c 4 "$cups/out.prn" 2>/dev/null | grep -q '^%!PS' || fail "the printout is not PostScript"
+    [ "$(grep -c -a '^%!PS' "$cups/out.prn" 2>/dev/null)" = 1 ] || fail "not one PostScript job in the printout"
+
+    begin "exit and delete message"
+    run_driver click reader Command3
+    ended
+    [ "$status" = 0 ] || fail "exit status $status"
+    [ ! -e "$drop" ] || fail "the drop file is still there"
+    start "$reader"
+    ended
+    [ "$status" = 0 ] || fail "the next start: exit status $status"
+    run_driver gone-form 0 || fail "the next start showed a window"
+}
+
+# Both windows: the client area in place and in size at the screen's DPI, every control in its
+# box, no caption clipped. $1 the DPI, then the expected client area of the reader and of the
+# composer ("WxH at X,Y").
+layout() {
+    local dpi=$1 reader_client=$2 composer_client=$3
+    begin "layout at $dpi DPI"
+    wine_set_dpi "$dpi"
+    printf '[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=Hello\r\n' >"$drop"
+    local name program client lines
+    for name in reader composer; do
+        if [ "$name" = reader ]; then program=$reader client=$reader_client; else program=$composer client=$composer_client; fi
+        start "$program"
+        run_driver wait-form || { fail "no $name window"; continue; }
+        lines=$(run_driver layout "$name")
+        echo "$lines" >"$work/layout-$name-$dpi.txt"
+        [ "$(head -1 <<<"$lines")" = "client $client" ] || fail "$name: $(head -1 <<<"$lines"), expected client $client"
+        ! grep '^clipped' <<<"$lines" || fail "$name: a caption is clipped"
+        run_driver close
+        ended
+    done
+    rm -f "$drop"
+    wine_set_dpi 96
+}
+
+failed_write() {
+    begin "failed write keeps the composer"
+    rm -rf "$drop"
+    mkdir "$drop"
+    compose "Ann" "Bob" $'one\ntwo' || return
+    run_driver click composer Command2
+    local text
+    text=$(run_driver box Briefpen) || fail "no error box for a folder at the drop path"
+    case $text in "Could not "*"messages.dat"*) ;; *) fail "the error box says: $text" ;; esac
+    still_running || { fail "the composer ended after a failed save"; return; }
+    expect $'one\r\ntwo' text composer Text1
+    expect Ann text composer from
+    rmdir "$drop"
+    printf 'old message\r\n' >"$drop"
+    chmod 444 "$drop"
+    run_driver click composer Command2
+    text=$(run_driver box Briefpen) || fail "no error box for a read-only drop file"
+    still_running || { fail "the composer ended after a failed save"; return; }
+    same_bytes "$drop" $'old message\r\n' "the read-only drop file"
+    chmod 644 "$drop"
+    run_driver click composer Command2
+    ended; [ "$status" = 0 ] || fail "the second try did not end with 0"
+    same_bytes "$drop" $'[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=one\r\ntwo\r\n' "the drop file after the second try"
+    rm -f "$drop"
+}
+
+# --- the run --------------------------------------------------------------------------------
+
+xvfb_start "$work/xvfb.log" || exit 1
+start_cups
+wine_session_start "$work"
+drop=$DRIVE_C/windows/messages.dat
+if [ "$arch" = i686 ]; then
+    wine=$WINE32
+    [ -n "$wine" ] || { echo "no 32-bit Wine loader (wine32)" >&2; exit 1; }
+else
+    wine=$WINE64
+fi
+rm -rf "$drop"
+
+silent_start
+if [ "$arch" = x86_64 ]; then
+    layout 96 "257x326 at 168,36" "257x335 at 168,36"
+    layout 144 "386x489 at 252,54" "386x503 at 252,54"
+    failed_write
+fi
+exchange "Änne" "Bob" $'Grüße aus Köln\nzweite Zeile' \
+    $'[msg]\r\nfrom=\xc4nne\r\nto=Bob\r\nmessage=Gr\xfc\xdfe aus K\xf6ln\r\nzweite Zeile\r\n' \
+    $'Gr\xfc\xdfe aus K\xf6ln\r\nzweite Zeile\r\n'
+
+if [ "$arch" = x86_64 ]; then
+    # Another ANSI code page: Wine takes it from the Unix locale a program starts in.
+    begin "code page 1251"
+    locales=$work/locales
+    mkdir -p "$locales"
+    [ -d "$locales/ru_RU.UTF-8" ] || localedef -i ru_RU -f UTF-8 "$locales/ru_RU.UTF-8" 2>/dev/null ||
+        [ -d "$locales/ru_RU.UTF-8" ] || fail "localedef failed"
+    "$WINESERVER" -k || true
+    "$WINESERVER" -w || true
+    export LOCPATH=$locales LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8
+    "$WINESERVER" -p >/dev/null 2>&1
+    rm -f "$drop"
+    compose "Анна" "Борис" $'Привет\nпока' && {
+        run_driver click composer Command2
+        ended; [ "$status" = 0 ] || fail "Briefpen did not end with 0"
+        same_bytes "$drop" $'[msg]\r\nfrom=\xc0\xed\xed\xe0\r\nto=\xc1\xee\xf0\xe8\xf1\r\nmessage=\xcf\xf0\xe8\xe2\xe5\xf2\r\n\xef\xee\xea\xe0\r\n' "the drop file in code page 1251"
+        start "$reader"
+        run_driver wait-form || fail "no reader window"
+        expect "Анна" text reader lblFrom
+        expect $'Привет\r\nпока' text reader Text1
+        run_driver click reader Command3
+        ended; [ "$status" = 0 ] || fail "the reader did not end with 0"
+    }
+fi
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures failures; the programs' output:" >&2
+    tail -n 30 "$work/programs.log" >&2 || true
+    exit 1
+fi
+echo "all cases passed ($arch)"
