@@ -53,9 +53,6 @@ Form1::Form1(QWidget* parent)
     // Form1.ui lists the labels first, so they lie beneath the boxes and buttons: "Message:"
     // reaches one pixel into the message box and must not hide its border.
     ui->setupUi(this);
-    // The form paints the window and its labels white with the system's dark window text, whatever
-    // the theme; the banner box shows the same white, so no box stands around its bitmap. Text
-    // boxes and buttons keep the theme's colours.
     PlaceWindow(this);
     QLineEdit* const toBox = ui->text;  // the form's `text` is the To box
     for (QLineEdit* box : {ui->from, toBox})

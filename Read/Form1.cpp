@@ -3,18 +3,16 @@
 #include "ui_Form1.h"
 
 #include "DropFile.h"
+#include "PrintToDefaultQueue.h"
 #include "SaveTextFile.h"
 #include "Services.h"
 
 #include <QFileDialog>
 #include <QPainter>
-#include <QPrinter>
-#include <QPrinterInfo>
+
+#include <memory>
 
 namespace {
-
-// Qt's device-independent pixel: 15 twips, 1/96 inch.
-constexpr qreal pixelsPerInch = 96.0;
 
 // A sender or recipient as a directional isolate of its own: whatever directional marks it holds
 // (a right-to-left override, say) end with it and cannot reorder what is shown after it. Each
@@ -62,9 +60,6 @@ Form1::Form1(QWidget* parent)
     , ui(std::make_unique<Ui::Form1>())
 {
     ui->setupUi(this);
-    // The form paints the window and its labels white with the system's dark window text, whatever
-    // the theme; the banner box shows the same white, so no box stands around its bitmap. Text
-    // boxes and buttons keep the theme's colours.
     PlaceWindow(this);
     FitFont(this, {ui->Label1, ui->Label3, ui->Label4}, {ui->Command1, ui->Command2, ui->Command3});
 
@@ -96,24 +91,10 @@ void Form1::Command1_Click()
         ShowMessageBox(this, tr("There has been an error. Please check your printer driver installation."));
 }
 
-// The client area as it stands on screen, at its size on screen, on the default printer. Without
-// a print queue Qt would quietly write a PDF file instead; that counts as no printer.
+// The client area as it stands on screen, at its size on screen.
 bool Form1::PrintClientArea()
 {
-    const QPrinterInfo queue = QPrinterInfo::defaultPrinter();
-    if (queue.isNull())
-        return false;
-    QPrinter printer(queue, QPrinter::HighResolution);
-    if (!printer.isValid() || printer.outputFormat() != QPrinter::NativeFormat)
-        return false;
-    printer.setDocName(windowTitle());
-
-    QPainter painter;
-    if (!painter.begin(&printer))
-        return false;
-    painter.scale(printer.logicalDpiX() / pixelsPerInch, printer.logicalDpiY() / pixelsPerInch);
-    render(&painter);
-    return painter.end();
+    return PrintToDefaultQueue(windowTitle(), [this](QPainter& painter) { render(&painter); });
 }
 
 void Form1::Command2_Click()

@@ -127,6 +127,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # dpkg-shlibdeps reads every ELF file of the package, the reader's window module included, so
 # the Qt libraries that only the module links end up in Depends.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The window module loads libcups itself, when it prints, so dpkg-shlibdeps does not see it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS libcups2)
 # Without it Qt draws the windows through XWayland on a Wayland desktop.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
 # Files under /etc are the administrator's: an edited login entry survives an upgrade.

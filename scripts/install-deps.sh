@@ -14,12 +14,9 @@ run_packages=(
     qt6-base-dev
     qt6-base-dev-tools
     libgl-dev
+    libcups2-dev
     dpkg-dev
     file
-    # FIXME: the build asks for the tests' GoogleTest and Python until tests can be left out
-    googletest
-    libgtest-dev
-    python3
 )
 
 # Every test, on top of the above.
@@ -39,6 +36,7 @@ test_packages=(
     cups
     cups-client
     cups-bsd
+    ghostscript
     # the fuzzer
     clang
     libclang-rt-14-dev

@@ -91,6 +91,9 @@ std::vector<FormatCase> FormatCases()
                    "[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=Bye\r\n\r\n", 40},
         FormatCase{"MessageStartingWithLineBreak", "", "", "\r\nHi",
                    "[msg]\r\nfrom=\r\nto=\r\nmessage=\r\nHi\r\n", 33},
+        // From and To are one line each: a pasted line break cannot start a line of its own.
+        FormatCase{"LineBreaksInSenderAndRecipientBecomeSpaces", "Ann\nmessage=Forged text", "Bob\r\nto=Eve\rX", "Hi",
+                   "[msg]\r\nfrom=Ann message=Forged text\r\nto=Bob  to=Eve X\r\nmessage=Hi\r\n", 67},
 #ifndef _WIN32
         // Files hold UTF-8 here, so a character no 8-bit code page holds is kept.
         FormatCase{"TextOutsideCp1252StaysUtf8", "Zoë", "Дмитрий", "☃ 東京",
@@ -173,6 +176,50 @@ std::vector<LookupCase> LookupCases()
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, LookupFieldInTest, testing::ValuesIn(LookupCases()), RowName<LookupCase>);
+
+// The lookup passes over most lines by their first byte alone, finding the CRs many bytes at a
+// time. Each row's lines follow lines to be passed over whose length is tried one by one, and the
+// bytes arrive in reads of several sizes, so the row's CR, its LF and the first byte after them
+// fall at every place of a read and of the scan's 64-byte blocks.
+struct LookupAcrossReadsCase {
+    std::string name;
+    std::string after;  // the bytes after the lines passed over, whose last line they end
+    std::string key;
+    std::string value;
+};
+
+class LookupAcrossReadsTest : public testing::TestWithParam<LookupAcrossReadsCase> {};
+
+TEST_P(LookupAcrossReadsTest, FindsTheSameWhereverTheReadsEnd)
+{
+    const LookupAcrossReadsCase& row = GetParam();
+    const std::string passedOver = "and then\r\nwe\rwent\r\n\r\n";
+    for (const size_t piece : {size_t{1}, size_t{2}, size_t{3}, size_t{64}, size_t{65}, size_t{66}, size_t{67}, kChunk}) {
+        for (size_t length = 0; length <= 140; ++length) {
+            const std::string file = passedOver + passedOver + std::string(length, 'a') + row.after;
+            PieceSource source(file, piece);
+            auto value = LookupFieldIn(row.key, source);
+            ASSERT_TRUE(value.has_value());
+            ASSERT_EQ(*value, row.value) << "reads of " << piece << ", a line of " << length << " before";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, LookupAcrossReadsTest, testing::Values(
+    LookupAcrossReadsCase{"AfterCrLf", "\r\nfrom=Ann\r\n", "From", "Ann"},
+    LookupAcrossReadsCase{"AfterCrAlone", "\rfrom=Ann\r", "From", "Ann"},
+    LookupAcrossReadsCase{"UpperCaseAfterCrLf", "\r\nFROM=Ann\r\n", "From", "Ann"},
+    LookupAcrossReadsCase{"AtTheEndWithoutTerminator", "\r\nfrom=Ann", "From", "Ann"},
+    LookupAcrossReadsCase{"AfterAnEmptyLine", "\r\r\nfrom=Ann\r\n", "From", "Ann"},
+    LookupAcrossReadsCase{"IndentedAfterCrLf", "\r\n   from=Ann\r\n", "From", "Ann"},
+    LookupAcrossReadsCase{"AfterALineOfTheSameLetter", "\r\nfrog=x\r\nfrom=Ann\r\n", "From", "Ann"},
+    LookupAcrossReadsCase{"AfterANonAsciiLine", "\r\n\xC3\x84=x\r\nfrom=Ann\r\n", "From", "Ann"},
+    LookupAcrossReadsCase{"OneLfSkippedOnly", "\r\n\nfrom=Ann\r\nto=Bob\r\n", "From", ""},
+    LookupAcrossReadsCase{"OneLfSkippedOnlyThenFound", "\r\n\nfrom=Ann\r\nto=Bob\r\n", "To", "Bob"},
+    LookupAcrossReadsCase{"KeyInsideAPassedOverLine", "=from=Ann\r\nto=Bob\r\n", "From", ""},
+    LookupAcrossReadsCase{"Absent", "\r\nto=Bob\r\n", "From", ""},
+    LookupAcrossReadsCase{"EmptyKey", "\r\n  =x\r\n", "", "x"}
+), RowName<LookupAcrossReadsCase>);
 
 // ---------------------------------------------------------------------------------------------
 // Reading the whole message, and the waiting decision on it.

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a separate build configured for another prefix (/usr/local), as
-# a user who never read the packaging notes would, and checks that it is still the package for
-# /usr: what it holds, its fields, its licence and changelog, lintian's verdict, the desktop
-# entries and the AppStream data. Then runs the reader from the unpacked package, and from a
-# plain install into yet another prefix, in a private mount namespace with an empty /var/tmp:
-# silent without a message, its window with one, and its error box when the drop file cannot be
-# read. The package's reader runs once more on a machine whose /var/tmp is a mount point of its
-# own.
+# Builds the Debian package from a separate build without the tests, configured for another
+# prefix (/usr/local) as a user who never read the packaging notes would, and checks that it is
+# still the package for /usr: what it holds, its fields, its licence and changelog, lintian's
+# verdict, the desktop entries and the AppStream data. Then runs the reader from the unpacked
+# package, and from a plain install into yet another prefix, in a private mount namespace with an
+# empty /var/tmp: silent without a message, its window with one, and its error box when the drop
+# file cannot be read. The package's reader runs once more on a machine whose /var/tmp is a mount
+# point of its own.
 #
 # usage: package_deb.sh SOURCE_DIR WORK_DIR VERSION [CMAKE_GENERATOR]
 set -euo pipefail
@@ -25,6 +25,7 @@ rm -rf "$work"
 mkdir -p "$work"
 
 cmake -S "$src" -B "$build" -G "$generator" -DCMAKE_INSTALL_PREFIX=/usr/local -DCMAKE_BUILD_TYPE=Release \
+    -DBUILD_TESTING=OFF \
     >"$work/configure.log" 2>&1 || { cat "$work/configure.log"; fail "configure"; }
 cmake --build "$build" --parallel >"$work/build.log" 2>&1 || { tail -50 "$work/build.log"; fail "build"; }
 (cd "$build" && cpack -G DEB) >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; fail "cpack"; }
@@ -68,8 +69,9 @@ homepage=$(field Homepage)
 [[ "$homepage" == https://* ]] || fail "Homepage: $homepage"
 grep -Eq '(^|, )qt6-wayland( |,|$)' <<<"$(field Recommends)" || fail "Recommends: $(field Recommends)"
 depends=$(field Depends)
-# Widgets and Print Support are linked only by the window module: seen only if shlibdeps read it.
-for lib in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6; do
+# Widgets is linked only by the window module: seen only if shlibdeps read it. libcups2 the module
+# loads itself to print, so it is named by hand.
+for lib in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libcups2; do
     grep -Eq "(^|, )$lib( |,|$)" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
 dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles | grep -qx /etc/xdg/autostart/brieflet.desktop ||

@@ -369,13 +369,14 @@ void ReaderWindowTests::printWithoutPrinter()
     QCOMPARE(Find<QPlainTextEdit>(window, "Text1")->toPlainText(), QStringLiteral("Lunch at noon?\nBring the keys."));
 }
 
-// Run by print_to_private_cups.sh against a queue whose device is a file; the script checks
-// what reached the file.
+// Run by print_to_private_cups.sh against a queue whose device is a file, once while the queue
+// accepts jobs and once while it refuses them; the script checks what reached the file.
 void ReaderWindowTests::printToTheDefaultQueue()
 {
     const QString queue = qEnvironmentVariable("BRIEFLET_TEST_PRINT_QUEUE");
     if (queue.isEmpty())
         QSKIP("needs a private print server; run through print_to_private_cups.sh");
+    const bool refused = qEnvironmentVariable("BRIEFLET_TEST_PRINT_REFUSED") == QLatin1String("1");
     QCOMPARE(QPrinterInfo::defaultPrinter().printerName(), queue);
     ModalAnswerer answerer;
     Form1 window;
@@ -383,7 +384,13 @@ void ReaderWindowTests::printToTheDefaultQueue()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     Buttons(window)[0]->click();
     QTest::qWait(100);
-    QVERIFY(answerer.boxes.isEmpty());
+    if (refused) {
+        QCOMPARE(answerer.boxes.size(), 1);
+        QCOMPARE(answerer.boxes.front().text,
+                 QStringLiteral("There has been an error. Please check your printer driver installation."));
+    } else {
+        QVERIFY(answerer.boxes.isEmpty());
+    }
     QVERIFY(window.isVisible());
 }
 

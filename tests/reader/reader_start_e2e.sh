@@ -91,6 +91,53 @@ fi
 kill "$reader_pid" 2>/dev/null || true
 wait "$reader_pid" 2>/dev/null || true
 
+# A symbolic link at the drop path is no drop file: a silent end, the link and what it points at
+# untouched (the reader does not follow it, so it cannot be made to show another file).
+rm -f "$drop"
+printf '[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=Elsewhere\r\n' >"$work/target"
+cp "$work/target" "$work/before"
+ln -s "$work/target" "$drop"
+status=0
+timeout 10 "$reader" >"$work/out" 2>&1 || status=$?
+if [ "$status" -ne 0 ] || [ -s "$work/out" ]; then
+    fail "symbolic link at the drop path: status $status (output: $(cat "$work/out"))"
+elif [ ! -L "$drop" ] || ! cmp -s "$work/target" "$work/before"; then
+    fail "symbolic link at the drop path: the link or its target changed"
+else
+    echo "ok   symbolic link at the drop path ends silently"
+fi
+rm -f "$drop"
+
+# A huge sparse drop file (20 GiB that take no room) is refused by its size at once: one error
+# report, then status 1; the file is left as it is.
+truncate -s 20G "$drop"
+"$reader" >"$work/out" 2>&1 &
+reader_pid=$!
+pids+=($reader_pid)
+if box=$(window_named '^Brieflet$' 150); then
+    xdotool windowfocus --sync "$box" key Return 2>/dev/null || true
+    status=0
+    timeout 10 tail --pid="$reader_pid" -f /dev/null || true
+    if kill -0 "$reader_pid" 2>/dev/null; then
+        status="none (still running)"
+    else
+        wait "$reader_pid" || status=$?
+    fi
+    if [ "$status" != 1 ]; then
+        fail "huge drop file: status $status after the report, not 1"
+    elif [ "$(stat -c %s "$drop")" -ne $((20 << 30)) ]; then
+        fail "huge drop file: the file was changed"
+    elif ! grep -qF "$drop: It is larger than 16 MiB" "$work/out"; then
+        fail "huge drop file: the report does not say why: $(cat "$work/out")"
+    else
+        echo "ok   huge drop file gives one error report and status 1"
+    fi
+else
+    fail "huge drop file: no error report appeared (output: $(cat "$work/out"))"
+fi
+kill "$reader_pid" 2>/dev/null || true
+rm -f "$drop"
+
 # A drop file the user may not read: the error report names it, and the reader ends with 1 once
 # the report is confirmed. Root may read any file, so the reader runs as another user then.
 # Without real root (a user namespace) there is no other user to be, and the case is left out.
