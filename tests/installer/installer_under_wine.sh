@@ -1,27 +1,33 @@
 #!/usr/bin/env bash
 # One Windows installer as a person goes through it, under Wine in a fresh prefix of its own
 # (64-bit Windows; the 32-bit installer runs there as on any 64-bit Windows, through WoW64):
-#   1. the silent install (/S) puts the programs into Program Files\Brieflet (the 32-bit ones
+#   0. the portable archive's programs run from the folder it unpacks into;
+#   1. the installer started without options shows the licence, LICENSE.txt word for word, as its
+#      first page; cancelling there installs nothing;
+#   2. the silent install (/S) puts the programs into Program Files\Brieflet (the 32-bit ones
 #      into Program Files (x86)\Brieflet), the Start menu shortcut "Briefpen", the logon start
 #      (the Run value "Brieflet" of HKLM) and the entry in "Apps and features";
-#   2. the installed programs exchange a message: Briefpen, started from its Start menu shortcut,
+#   3. the installed programs exchange a message: Briefpen, started from its Start menu shortcut,
 #      saves one; Brieflet, started as the logon starts it, ends silently with 0 while nothing
 #      waits and shows its window when the message does (started by Wine's own logon step);
-#   3. with one build installed, the other build's installer refuses and changes nothing;
-#   4. the uninstaller, started as "Apps and features" starts it, removes the programs, their
+#   4. with one build installed, the other build's installer refuses and changes nothing;
+#   5. the uninstaller, started as "Apps and features" starts it, removes the programs, their
 #      folder, the shortcut, the logon start and the entry, and leaves the drop file as it was.
-# The prefix's c:\windows\messages.dat is the only drop file this touches.
+# The prefix's c:\windows\messages.dat is the only drop file this touches. Every Wine process of
+# the prefix ends with the script, also when the script is killed.
 #
-# Usage: installer_under_wine.sh FLAVOUR PACKAGES_DIR VERSION WORK_DIR
-#   FLAVOUR is win64 or win32; PACKAGES_DIR is the work folder of build_packages.sh.
+# Usage: installer_under_wine.sh FLAVOUR PACKAGES_DIR VERSION WORK_DIR WINDOW_TEXT
+#   FLAVOUR is win64 or win32; PACKAGES_DIR is the work folder of build_packages.sh;
+#   WINDOW_TEXT is window_text.exe, which reads a control's text out of a window.
 # On a failure it leaves failure.png (the screen) in WORK_DIR.
 set -euo pipefail
-flavour=$1 packages=$2 version=$3 work=$4
+flavour=$1 packages=$2 version=$3 work=$4 window_text=$5
 
 for tool in Xvfb xdotool import cmp; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (scripts/install-deps.sh installs it)"; exit 1; }
 done
 
+. "$(dirname "$0")/../support/xvfb.sh"
 . "$(dirname "$0")/../windows/wine_session.sh"
 
 case $flavour in
@@ -51,6 +57,12 @@ fail() {
 trap 'fail "command failed at line $LINENO"' ERR
 trap wine_session_end EXIT
 
+xvfb_start "$work/xvfb.log" || fail "Xvfb did not start"
+# The prefix's wine server outlives a script that is killed (by the test's time limit, say): a
+# watcher outside the script's process tree ends it then.
+export WINEPREFIX=$work/prefix
+(setsid sh -c 'while kill -0 "$1" 2>/dev/null; do sleep 1; done; "$2" -k 2>/dev/null' \
+    sh $$ "$WINESERVER" </dev/null >/dev/null 2>&1 &)
 wine_session_start "$work"
 
 install_dir=$DRIVE_C/$program_files/Brieflet
@@ -99,7 +111,68 @@ no_window_left() {
     return 1
 }
 
-# 1. The silent install.
+# The entries in Wine's "Add/Remove Programs", as its uninstaller lists them: KEY|||NAME.
+listed_programs() {
+    "$WINE64" uninstaller --list 2>/dev/null | tr -d '\r'
+}
+
+# Nothing of the installer is on the system.
+nothing_installed() {
+    [ ! -e "$install_dir" ] || fail "$1: $win_install_dir is there, with: $(ls "$install_dir" | tr '\n' ' ')"
+    [ ! -e "$DRIVE_C/$other_program_files/Brieflet" ] || fail "$1: something is in $other_program_files"
+    [ ! -e "$shortcut" ] || fail "$1: the Start menu shortcut is there"
+    ! reg_value "$run_key" Brieflet >/dev/null || fail "$1: the logon start is there"
+    ! reg_value "$uninstall_key" DisplayName "$view" >/dev/null || fail "$1: the uninstall entry is there"
+    ! listed_programs | grep -q '^Brieflet|||' || fail "$1: Brieflet is listed among the installed programs"
+}
+
+# 0. The portable archive, as build_packages.sh unpacked it: the reader ends silently with 0
+# while nothing waits, and the composer shows its window and closes without writing.
+portable=$packages/$flavour/unpacked/Brieflet-$version-$flavour
+status=0
+timeout 60 "$loader" "$portable/Brieflet.exe" || status=$?
+[ "$status" = 0 ] || fail "the archive's Brieflet.exe with nothing waiting ended with status $status"
+"$loader" "$portable/Briefpen.exe" &
+pen_process=$!
+pen=$(window) || true
+[ -n "$pen" ] || fail "the archive's Briefpen.exe showed no window"
+sleep 0.5
+xdotool windowfocus --sync "$pen"
+xdotool key alt+F4
+no_window_left || fail "the archive's Briefpen.exe did not end on its close box"
+wait "$pen_process" || fail "the archive's Briefpen.exe ended with status $?"
+[ ! -e "$drop" ] || fail "closing the archive's Briefpen.exe wrote a drop file"
+
+# 1. The installer as a person starts it: the licence is its first page. Cancelling, and saying
+# yes to the question whether to quit, ends it (status 1, as a cancelled NSIS installer ends)
+# with nothing installed.
+"$loader" "$installer" &
+setup=$!
+page=$(timeout 30 xdotool search --sync --onlyvisible --name '^Brieflet Setup' 2>/dev/null | head -n1) || true
+[ -n "$page" ] || fail "the installer showed no window"
+licence_shown=no
+for _ in $(seq 50); do
+    "$WINE64" "$window_text" "Brieflet Setup" RichEdit20W >"$work/licence-page.txt" 2>/dev/null || true
+    if cmp -s <(tr -d '\r' <"$work/licence-page.txt") <(tr -d '\r' <"$packed/LICENSE.txt"); then
+        licence_shown=yes
+        break
+    fi
+    sleep 0.1
+done
+[ "$licence_shown" = yes ] || fail "the installer's first page does not show the licence: $(head -c 300 "$work/licence-page.txt")"
+sleep 0.5
+xdotool windowfocus --sync "$page"
+xdotool key Escape
+question=$(timeout 30 xdotool search --sync --onlyvisible --name '^Brieflet Setup$' 2>/dev/null | head -n1) || true
+[ -n "$question" ] || fail "cancelling the installer asked nothing"
+xdotool windowfocus --sync "$question"
+xdotool key Return
+status=0
+wait "$setup" || status=$?
+[ "$status" = 1 ] || fail "the cancelled installer ended with status $status"
+nothing_installed "after the cancelled install"
+
+# 2. The silent install.
 status=0
 "$loader" "$installer" /S || status=$?
 [ "$status" = 0 ] || fail "the silent install ended with status $status"
@@ -118,12 +191,13 @@ expect_value "$uninstall_key" Publisher "The Brieflet developers" "$view"
 expect_value "$uninstall_key" DisplayIcon "$win_install_dir\\Brieflet.exe,0" "$view"
 expect_value "$uninstall_key" UninstallString "\"$win_install_dir\\Uninstall.exe\"" "$view"
 expect_value "$uninstall_key" InstallLocation "$win_install_dir" "$view"
+listed_programs | grep -qx 'Brieflet|||Brieflet' || fail "Brieflet is not listed among the installed programs: $(listed_programs)"
 if [ "$flavour" = win32 ]; then
     # 32-bit programs are registered where Windows keeps them, not among the 64-bit ones.
     ! reg_value "$uninstall_key" DisplayName /reg:64 >/dev/null || fail "the 32-bit build registered as a 64-bit program"
 fi
 
-# 2. The exchange. Brieflet as the logon starts it, with nothing waiting: status 0, no window
+# 3. The exchange. Brieflet as the logon starts it, with nothing waiting: status 0, no window
 # (one would keep it from ending).
 logon_command=$(reg_value "$run_key" Brieflet)
 logon_program=${logon_command#\"}
@@ -168,7 +242,7 @@ xdotool key alt+F4
 no_window_left || fail "Brieflet did not end on its close box"
 cmp -s "$work/expected.dat" "$drop" || fail "closing Brieflet changed the drop file"
 
-# 3. The other build's installer, when Wine can run it, refuses while this one is installed.
+# 4. The other build's installer, when Wine can run it, refuses while this one is installed.
 other_installer=$packages/$other/Brieflet-$version-$other.exe
 if [ -n "$other_loader" ] && [ -f "$other_installer" ]; then
     status=0
@@ -180,7 +254,7 @@ else
     echo "Not run: the $other installer beside this one (no Wine loader for it)"
 fi
 
-# 4. The uninstaller, as "Apps and features" starts it, silently. It copies itself out of the
+# 5. The uninstaller, as "Apps and features" starts it, silently. It copies itself out of the
 # folder and goes on from the copy; Wine's server ends when the copy has ended.
 uninstall_command=$(reg_value "$uninstall_key" QuietUninstallString "$view") || fail "no QuietUninstallString"
 [ "$uninstall_command" = "\"$win_install_dir\\Uninstall.exe\" /S" ] || fail "QuietUninstallString is $uninstall_command"
@@ -190,10 +264,7 @@ status=0
 [ "$status" = 0 ] || fail "the uninstaller ended with status $status"
 "$WINESERVER" -w
 
-[ ! -e "$install_dir" ] || fail "$win_install_dir is still there, with: $(ls "$install_dir" | tr '\n' ' ')"
-[ ! -e "$shortcut" ] || fail "the Start menu shortcut is still there"
-! reg_value "$run_key" Brieflet >/dev/null || fail "the logon start is still there"
-! reg_value "$uninstall_key" DisplayName "$view" >/dev/null || fail "the entry in Apps and features is still there"
+nothing_installed "after the uninstall"
 cmp -s "$work/expected.dat" "$drop" || fail "the uninstaller changed or removed the drop file"
 
 echo "PASS ($flavour)"
