@@ -54,6 +54,12 @@ set(CPACK_NSIS_MUI_ICON ${PROJECT_SOURCE_DIR}/resources/icon.ico)
 set(CPACK_NSIS_MUI_UNIICON ${PROJECT_SOURCE_DIR}/resources/icon.ico)
 set(CPACK_NSIS_INSTALLED_ICON_NAME Brieflet.exe)
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_BINARY_DIR}/windows-package/LICENSE.txt)
+# The installer's own version information carries the licence's copyright line.
+file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE CPACK_BRIEFLET_COPYRIGHT REGEX "^Copyright " LIMIT_COUNT 1)
+# A warning of makensis is an error where compiler warnings are.
+if(BRIEFLET_WERROR)
+    set(CPACK_NSIS_EXECUTABLE_PRE_ARGUMENTS -WX)
+endif()
 # CPack's own installer script would, among other things, put the 64-bit entry into the 32-bit
 # registry and tie the logon start to the Start menu page: ours is in this folder.
 list(PREPEND CPACK_MODULE_PATH ${PROJECT_SOURCE_DIR}/cmake/windows-installer)
