@@ -56,6 +56,11 @@ test_packages=(
     g++-mingw-w64-i686
     wine64
     wine32:i386
+    # what the 32-bit Wine only recommends: printing through CUPS, and drawing and sizing the
+    # screen as the 64-bit one does
+    libcups2:i386
+    libxrender1:i386
+    libxrandr2:i386
     fonts-wine
     locales
     # the Windows installers (makensis)

@@ -29,6 +29,8 @@ shoot() {  # shoot PROGRAM OUTPUT [DRIVER COMMANDS, separated by ";"]
         [ "$#" -eq 0 ] || shift
         driver "${step[@]}"
     done
+    # The pointer out of the window, so that no button is drawn hot under it.
+    xdotool mousemove 0 0
     sleep 0.5
     win=$(xdotool search --onlyvisible --name '^Brieflet - New Message$' | head -n1)
     import -window "$win" "$output"

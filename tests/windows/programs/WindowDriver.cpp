@@ -12,7 +12,8 @@
 //   WindowDriver key tab|shift-tab|enter|escape
 //   WindowDriver close                         the form's close box (the system menu's Close)
 //   WindowDriver box TITLE [SECONDS]           prints the text of the message box TITLE, presses OK
-//   WindowDriver no-box [SECONDS]              no message box or dialog turns up
+//   WindowDriver no-box [SECONDS]              no message box or dialog turns up (one that
+//                                              does is cancelled)
 //   WindowDriver save-as PATH                  in the Save As dialog: prints the file type shown
 //                                              and the name it opened on, then saves as PATH
 //   WindowDriver cancel-save                   cancels the Save As dialog
@@ -395,6 +396,8 @@ int wmain(int argc, wchar_t** argv)
         HWND box = WaitFor(AnyDialog, Seconds(argc, argv, 2, 1));
         if (box != nullptr) {
             Print(L"unexpected box: " + Text(box) + L": " + BoxText(box));
+            // Closed again, so that the cases after this one find the window they expect.
+            PressButton(box, IDCANCEL);
             return 1;
         }
     } else if (command == "save-as") {

@@ -314,6 +314,21 @@ failed_write() {
     rm -f "$drop"
 }
 
+# "Exit and Delete Message" with another message saved since the window opened: that one stays.
+delete_only_shown() {
+    begin "exit and delete keeps a newer message"
+    printf '[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=first\r\n' >"$drop"
+    start "$reader"
+    run_driver wait-form || { fail "no reader window"; return; }
+    local newer=$'[msg]\r\nfrom=Cleo\r\nto=Bob\r\nmessage=second\r\n'
+    printf '%s' "$newer" >"$drop"
+    run_driver click reader Command3
+    ended
+    [ "$status" = 0 ] || fail "exit status $status"
+    same_bytes "$drop" "$newer" "the newer message"
+    rm -f "$drop"
+}
+
 # --- the run --------------------------------------------------------------------------------
 
 xvfb_start "$work/xvfb.log" || exit 1
@@ -333,6 +348,7 @@ if [ "$arch" = x86_64 ]; then
     layout 96 "257x326 at 168,36" "257x335 at 168,36"
     layout 144 "386x489 at 252,54" "386x503 at 252,54"
     failed_write
+    delete_only_shown
 fi
 exchange "Änne" "Bob" $'Grüße aus Köln\nzweite Zeile' \
     $'[msg]\r\nfrom=\xc4nne\r\nto=Bob\r\nmessage=Gr\xfc\xdfe aus K\xf6ln\r\nzweite Zeile\r\n' \
@@ -347,7 +363,9 @@ if [ "$arch" = x86_64 ]; then
         [ -d "$locales/ru_RU.UTF-8" ] || fail "localedef failed"
     "$WINESERVER" -k || true
     "$WINESERVER" -w || true
-    export LOCPATH=$locales LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8
+    # LOCPATH first, so that this shell finds the locale too.
+    export LOCPATH=$locales
+    export LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8
     "$WINESERVER" -p >/dev/null 2>&1
     rm -f "$drop"
     compose "Анна" "Борис" $'Привет\nпока' && {
