@@ -1,6 +1,6 @@
-// The seam on Windows. The window layer is part of the program itself: Win32 is always loaded
-// and costs nothing at a silent start, so there is no module to load and these call the reader
-// window and the error report directly.
+// The seam on Windows. The window layer is part of the program itself, its system DLLs
+// delay-loaded in the 64-bit build (Read/CMakeLists.txt), so a silent start loads none of them;
+// there is no module to load, and these call the reader window and the error report directly.
 #include "WindowModuleLoader.h"
 
 #include "Failure.h"

@@ -11,10 +11,57 @@ function(brieflet_form_layout output ui namespace)
         COMMENT "Control table from ${ui}" VERBATIM)
 endfunction()
 
+# The system DLLs the window layer calls, as import libraries of the toolchain.
+set(BRIEFLET_WINDOW_SYSTEM_LIBRARIES user32 gdi32 comctl32 comdlg32 winspool)
+
+# brieflet_delayed_system_libraries: an interface target that imports the window layer's system
+# DLLs through the delay-load helper, so that none of them is loaded before its first call. The
+# reader links it: at a silent start it calls nothing but the core, and loading these DLLs costs
+# more than all the rest of that start (under Wine, three times as long as a program that only
+# tests for the file). The libraries are made at build time from the toolchain's ordinary import
+# libraries (cmake/DelayImportLibrary.cmake).
+function(brieflet_delayed_system_libraries)
+    set(dll_user32 user32.dll)
+    set(dll_gdi32 gdi32.dll)
+    set(dll_comctl32 comctl32.dll)
+    set(dll_comdlg32 comdlg32.dll)
+    set(dll_winspool winspool.drv)
+    set(outputs)
+    foreach(library IN LISTS BRIEFLET_WINDOW_SYSTEM_LIBRARIES)
+        find_library(BRIEFLET_IMPORT_${library} NAMES lib${library}.a ${library} REQUIRED)
+        set(output ${CMAKE_BINARY_DIR}/delay-import/lib${library}-delayed.a)
+        add_custom_command(OUTPUT ${output}
+            COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DDLLTOOL=${CMAKE_DLLTOOL}
+                    -DIMPORT_LIBRARY=${BRIEFLET_IMPORT_${library}} -DDLL=${dll_${library}}
+                    -DOUTPUT=${output}
+                    -P ${PROJECT_SOURCE_DIR}/cmake/DelayImportLibrary.cmake
+            DEPENDS ${BRIEFLET_IMPORT_${library}} ${PROJECT_SOURCE_DIR}/cmake/DelayImportLibrary.cmake
+            COMMENT "Delay-load import library for ${dll_${library}}" VERBATIM)
+        list(APPEND outputs ${output})
+    endforeach()
+    add_custom_target(brieflet_delay_import_libraries DEPENDS ${outputs})
+    add_library(brieflet_delayed_system_libraries INTERFACE)
+    add_dependencies(brieflet_delayed_system_libraries brieflet_delay_import_libraries)
+    # The helper that loads a DLL at its first call.
+    target_link_libraries(brieflet_delayed_system_libraries INTERFACE ${outputs} delayimp)
+endfunction()
+
 # Generates <binary dir>/Form1Layout.h from the form `ui` (namespace `namespace`) for `target`,
 # and gives it what a Windows program of ours is: the wide-character entry point (wmain), the
-# system libraries it uses and, from `window_rc`, its manifest and banner.
+# system libraries it uses and, from `window_rc`, its manifest and banner. With DELAY_LOAD after
+# the arguments the system DLLs are loaded at their first call (brieflet_delayed_system_libraries).
 function(brieflet_windows_program target ui namespace window_rc)
+    # 64-bit only: binutils 2.40's 32-bit linker drops the loading stub of a function that is
+    # called only through its import slot, as every call declared dllimport is, and the slot is
+    # left 0: the first call jumps there. The 32-bit programs import their DLLs as usual.
+    if("DELAY_LOAD" IN_LIST ARGN AND CMAKE_SIZEOF_VOID_P EQUAL 8)
+        if(NOT TARGET brieflet_delayed_system_libraries)
+            brieflet_delayed_system_libraries()
+        endif()
+        set(system_libraries brieflet_delayed_system_libraries)
+    else()
+        set(system_libraries ${BRIEFLET_WINDOW_SYSTEM_LIBRARIES})
+    endif()
     set(layout ${CMAKE_CURRENT_BINARY_DIR}/Form1Layout.h)
     brieflet_form_layout(${layout} ${CMAKE_CURRENT_SOURCE_DIR}/${ui} ${namespace})
     target_sources(${target} PRIVATE ${layout} ${PROJECT_SOURCE_DIR}/resources/windows/${window_rc})
@@ -23,7 +70,7 @@ function(brieflet_windows_program target ui namespace window_rc)
     target_compile_definitions(${target} PRIVATE UNICODE _UNICODE)
     target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-municode>)
     target_link_options(${target} PRIVATE -municode)
-    target_link_libraries(${target} PRIVATE brieflet_services brieflet_warnings)
+    target_link_libraries(${target} PRIVATE brieflet_services ${system_libraries} brieflet_warnings)
     set_target_properties(${target} PROPERTIES WIN32_EXECUTABLE ON)
     # The version the resource scripts carry (a source property set elsewhere would reach only
     # targets of that folder).

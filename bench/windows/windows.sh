@@ -3,9 +3,11 @@
 # one wineserver kept running: the time from launch to the reader's visible window (a short
 # message waiting) against a program that shows one empty window, and the silent start (no drop
 # file) against a program that only tests whether the drop file exists. The programs run in a
-# prefix of their own, so c:\windows\messages.dat is that prefix's file.
+# prefix of their own, so c:\windows\messages.dat is that prefix's file. The 64-bit programs
+# always, the 32-bit ones too where the 32-bit Wine is installed, each against references built
+# for the same architecture.
 #   bench/windows/windows.sh [BUILD_DIR]     (RUNS=30 window starts, EXIT_RUNS=100 silent starts)
-# BUILD_DIR is the ordinary build; the 64-bit programs come from its windows-programs/ folder,
+# BUILD_DIR is the ordinary build; the programs come from its windows-programs/ folder,
 # made by the windows_programs_build test (or here, when missing).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -27,22 +29,33 @@ fi
 . "$source_dir/tests/windows/wine_session.sh"
 trap wine_session_end EXIT
 mkdir -p "$work"
-for probe in empty_window file_exists launch_timer; do
-    flags=(-O2 -municode -static)
-    [ "$probe" = launch_timer ] || flags+=(-mwindows)
-    x86_64-w64-mingw32-gcc-posix "${flags[@]}" -o "$work/$probe.exe" "$here/$probe.c"
-done
-
 xvfb_start "$work/xvfb.log" || exit 1
 wine_session_start "$work"
 drop=$DRIVE_C/windows/messages.dat
-timer() { "$WINE64" "$work/launch_timer.exe" "$@" | tr -d '\r'; }
 
-windows_path() { "$WINE64" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
+# The 64-bit programs, and the 32-bit ones where the 32-bit Wine and compiler are there.
+arches=(x86_64)
+if [ -n "$WINE32" ] && command -v i686-w64-mingw32-gcc-posix >/dev/null && [ -f "$programs/i686/bin/Brieflet.exe" ]; then
+    arches+=(i686)
+fi
+for arch in "${arches[@]}"; do
+    wine=$WINE64
+    [ "$arch" = x86_64 ] || wine=$WINE32
+    probes=$work/$arch
+    mkdir -p "$probes"
+    for probe in empty_window file_exists launch_timer; do
+        flags=(-O2 -municode -static)
+        [ "$probe" = launch_timer ] || flags+=(-mwindows)
+        "$arch-w64-mingw32-gcc-posix" "${flags[@]}" -o "$probes/$probe.exe" "$here/$probe.c"
+    done
+    timer() { "$wine" "$probes/launch_timer.exe" "$@" | tr -d '\r'; }
+    windows_path() { "$wine" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
+    program=$(windows_path "$programs/$arch/bin/Brieflet.exe")
 
-printf '[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=Lunch at one\r\nin the canteen\r\n' >"$drop"
-echo "launch to visible window under Wine, $runs runs each (program: Brieflet.exe, reference: an empty Win32 window):"
-timer window "$runs" "$(windows_path "$reader")" "$(windows_path "$work/empty_window.exe")"
-rm -f "$drop"
-echo "silent start under Wine (no drop file), $exit_runs runs each (program: Brieflet.exe, reference: a Win32 file test):"
-timer exit "$exit_runs" "$(windows_path "$reader")" "$(windows_path "$work/file_exists.exe")"
+    printf '[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=Lunch at one\r\nin the canteen\r\n' >"$drop"
+    echo "$arch: launch to visible window under Wine, $runs runs each (program: Brieflet.exe, reference: an empty Win32 window):"
+    timer window "$runs" "$program" "$(windows_path "$probes/empty_window.exe")"
+    rm -f "$drop"
+    echo "$arch: silent start under Wine (no drop file), $exit_runs runs each (program: Brieflet.exe, reference: a Win32 file test):"
+    timer exit "$exit_runs" "$program" "$(windows_path "$probes/file_exists.exe")"
+done

@@ -153,6 +153,20 @@ silent_start() {
         fi
     done
     rm -f "$drop"
+    if [ "$arch" = x86_64 ]; then
+        # The window's DLLs are delay-loaded: a silent start loads none of them.
+        # Wine's trace names the loading thread: the reader's own lines are those of the thread
+        # that loaded Brieflet.exe (Wine may start its own helper processes meanwhile).
+        local trace thread loaded
+        trace=$(WINEDEBUG=+loaddll "$wine" "$reader" 2>&1) || true
+        thread=$(grep -m1 -F 'Brieflet.exe' <<<"$trace" | cut -d: -f1)
+        if [ -z "$thread" ]; then
+            fail "no trace of the reader's start"
+        else
+            loaded=$(grep "^$thread:" <<<"$trace" | grep -i -o -E '(user32|gdi32|comctl32|comdlg32|winspool)\.[a-z]+' | sort -u | tr '\n' ' ') || true
+            [ -z "$loaded" ] || fail "a silent start loaded $loaded"
+        fi
+    fi
 }
 
 # Briefpen: type as a person would, check the keyboard, save. $1 From, $2 To, $3 the message.
