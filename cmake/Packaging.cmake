@@ -176,4 +176,9 @@ if(BRIEFLET_GUI AND NOT WIN32 AND package_autostart_dir MATCHES "^/etc/")
     set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 endif()
 
+# The Windows installer and archive instead, in a Windows build.
+if(WIN32)
+    include(${CMAKE_CURRENT_LIST_DIR}/PackagingWindows.cmake)
+endif()
+
 include(CPack)

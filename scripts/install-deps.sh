@@ -63,6 +63,8 @@ test_packages=(
     libxrandr2:i386
     fonts-wine
     locales
+    # the Windows installers (makensis)
+    nsis
     # benchmarks
     hyperfine
     time

@@ -1,0 +1,65 @@
+# The Windows packages, from the mingw-w64 cross build (included by cmake/Packaging.cmake for a
+# Windows build only):
+#   cpack -G NSIS   Brieflet-VERSION-win64.exe (win32 from the i686 build), the installer
+#   cpack -G ZIP    Brieflet-VERSION-win64.zip, the two programs to run from any folder
+# Both hold Brieflet.exe, Briefpen.exe and LICENSE.txt side by side, as Windows programs are laid
+# out, not in the bin folder that `cmake --install` gives.
+#
+# The installer (cmake/windows-installer/NSIS.template.in) puts them into Program Files\Brieflet,
+# the 32-bit one into the 32-bit Program Files folder, adds the Start menu shortcut "Briefpen",
+# starts Brieflet at every user's logon through the Run value "Brieflet" of HKLM, registers in
+# "Apps and features", and its uninstaller takes all of that away again. The drop file
+# c:\windows\messages.dat is the user's data: neither of them touches it.
+
+if(NOT TARGET brieflet OR NOT TARGET briefpen)
+    return()
+endif()
+
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(windows_flavour win64)
+    # The installer is a 64-bit program itself: it sees the 64-bit Program Files folder and
+    # registry as they are.
+    set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+    set(CPACK_BRIEFLET_INSTALLER_BITS 64)
+else()
+    set(windows_flavour win32)
+    set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES")
+    set(CPACK_BRIEFLET_INSTALLER_BITS 32)
+endif()
+
+# What the packages hold: a component of its own that a plain `cmake --install` leaves out.
+# The licence with Windows line ends, so that every editor shows its lines.
+set(package_component windows_package)
+configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${CMAKE_BINARY_DIR}/windows-package/LICENSE.txt
+               NEWLINE_STYLE CRLF)
+install(TARGETS brieflet briefpen RUNTIME DESTINATION .
+        COMPONENT ${package_component} EXCLUDE_FROM_ALL)
+install(FILES ${CMAKE_BINARY_DIR}/windows-package/LICENSE.txt DESTINATION .
+        COMPONENT ${package_component} EXCLUDE_FROM_ALL)
+set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};${package_component};/")
+set(CPACK_MONOLITHIC_INSTALL ON)
+# The Debian package's /usr means nothing here.
+unset(CPACK_PACKAGING_INSTALL_PREFIX)
+
+set(CPACK_GENERATOR NSIS ZIP)
+set(CPACK_PACKAGE_FILE_NAME Brieflet-${PROJECT_VERSION}-${windows_flavour})
+set(CPACK_PACKAGE_INSTALL_DIRECTORY Brieflet)
+# The name of the key under ...\CurrentVersion\Uninstall, the entry in "Apps and features".
+set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Brieflet)
+set(CPACK_NSIS_PACKAGE_NAME Brieflet)
+set(CPACK_NSIS_DISPLAY_NAME Brieflet)
+set(CPACK_NSIS_UNINSTALL_NAME Uninstall)
+set(CPACK_NSIS_URL_INFO_ABOUT ${BRIEFLET_HOMEPAGE})
+set(CPACK_NSIS_MUI_ICON ${PROJECT_SOURCE_DIR}/resources/icon.ico)
+set(CPACK_NSIS_MUI_UNIICON ${PROJECT_SOURCE_DIR}/resources/icon.ico)
+set(CPACK_NSIS_INSTALLED_ICON_NAME Brieflet.exe)
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_BINARY_DIR}/windows-package/LICENSE.txt)
+# The installer's own version information carries the licence's copyright line.
+file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE CPACK_BRIEFLET_COPYRIGHT REGEX "^Copyright " LIMIT_COUNT 1)
+# A warning of makensis is an error where compiler warnings are.
+if(BRIEFLET_WERROR)
+    set(CPACK_NSIS_EXECUTABLE_PRE_ARGUMENTS -WX)
+endif()
+# CPack's own installer script would, among other things, put the 64-bit entry into the 32-bit
+# registry and tie the logon start to the Start menu page: ours is in this folder.
+list(PREPEND CPACK_MODULE_PATH ${PROJECT_SOURCE_DIR}/cmake/windows-installer)
