@@ -2,6 +2,7 @@
 #include "ui_Form1.h"
 
 #include "DropFile.h"
+#include "Pictures.h"
 #include "Services.h"
 
 #include <QTextDocument>
@@ -14,6 +15,8 @@ Form1::Form1(QWidget* parent)
     // reaches one pixel into the message box and must not hide its border.
     ui->setupUi(this);
     PlaceWindow(this);
+    setWindowIcon(IconResource(QStringLiteral(":/icon.ico")));
+    ui->Picture1->setPixmap(BitmapResource(QStringLiteral(":/composer-banner.bmp")));
     // The banner box shows the system's window colour where the bitmap does not reach.
     ui->Picture1->setBackgroundRole(QPalette::Base);
 

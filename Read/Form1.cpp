@@ -3,6 +3,7 @@
 #include "ui_Form1.h"
 
 #include "DropFile.h"
+#include "Pictures.h"
 #include "SaveTextFile.h"
 #include "Services.h"
 
@@ -24,6 +25,8 @@ Form1::Form1(QWidget* parent)
 {
     ui->setupUi(this);
     PlaceWindow(this);
+    setWindowIcon(IconResource(QStringLiteral(":/icon.ico")));
+    ui->Picture1->setPixmap(BitmapResource(QStringLiteral(":/reader-banner.bmp")));
     // The banner box shows the system's window colour where the bitmap does not reach.
     ui->Picture1->setBackgroundRole(QPalette::Base);
     ui->Picture1->setForegroundRole(QPalette::Text);

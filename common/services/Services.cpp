@@ -13,6 +13,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
+
+#ifdef BRIEFLET_FONTCONFIG
+#include <fontconfig/fontconfig.h>
+#endif
 
 namespace {
 
@@ -61,8 +66,17 @@ std::unique_ptr<QApplication> StartWindowProgram(const char* argv0, const QStrin
     static char* argv[2] = {nullptr, nullptr};
     argc = 1;
     argv[0] = const_cast<char*>(argv0);
+#ifdef BRIEFLET_FONTCONFIG
+    // Reading the font configuration is the longest step before a window can be drawn, and Qt
+    // needs it only at the first text it measures, after the application is made: it is read
+    // meanwhile, the user's own configuration as always.
+    std::jthread fonts([] { FcInit(); });
+#endif
     auto application = std::make_unique<QApplication>(argc, argv);
     QApplication::setApplicationName(name);
+#ifdef BRIEFLET_FONTCONFIG
+    fonts.join();
+#endif
     return application;
 }
 
