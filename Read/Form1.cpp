@@ -4,18 +4,37 @@
 
 #include "DropFile.h"
 #include "Pictures.h"
+#include "PrintWindow.h"
 #include "SaveTextFile.h"
 #include "Services.h"
 
 #include <QFileDialog>
-#include <QPainter>
-#include <QPrinter>
-#include <QPrinterInfo>
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include <dlfcn.h>
 
 namespace {
 
-// Qt's device-independent pixel: 15 twips, 1/96 inch.
-constexpr qreal pixelsPerInch = 96.0;
+// The print module's path: beside the binary that holds this code (the window module, or a
+// program that links the window in), never relative to the current folder.
+std::string PrintModulePath()
+{
+    Dl_info self{};
+    std::string binary;
+    if (dladdr(reinterpret_cast<void*>(&PrintModulePath), &self) != 0 && self.dli_fname)
+        binary = self.dli_fname;
+    if (binary.empty() || binary.front() != '/') {
+        // The program itself, which the loader names as it was started.
+        std::error_code error;
+        binary = std::filesystem::read_symlink("/proc/self/exe", error).string();
+        if (error || binary.empty() || binary.front() != '/')
+            return {};
+    }
+    return binary.substr(0, binary.rfind('/') + 1) + BRIEFLET_PRINT_MODULE;
+}
 
 } // namespace
 
@@ -60,24 +79,17 @@ void Form1::Command1_Click()
         ShowMessageBox(this, tr("There has been an error. Please check your printer driver installation."));
 }
 
-// The client area as it stands on screen, at its size on screen, on the default printer. Without
-// a print queue Qt would quietly write a PDF file instead; that counts as no printer.
+// Printing lives in its own module, loaded on the first print: most messages are read without
+// being printed, and Qt Print Support would cost every start. A module that cannot be loaded is
+// no printer.
 bool Form1::PrintClientArea()
 {
-    const QPrinterInfo queue = QPrinterInfo::defaultPrinter();
-    if (queue.isNull())
-        return false;
-    QPrinter printer(queue, QPrinter::HighResolution);
-    if (!printer.isValid() || printer.outputFormat() != QPrinter::NativeFormat)
-        return false;
-    printer.setDocName(windowTitle());
-
-    QPainter painter;
-    if (!painter.begin(&printer))
-        return false;
-    painter.scale(printer.logicalDpiX() / pixelsPerInch, printer.logicalDpiY() / pixelsPerInch);
-    render(&painter);
-    return painter.end();
+    static const BriefletPrintWindowFn print = []() -> BriefletPrintWindowFn {
+        const std::string path = PrintModulePath();
+        void* module = path.empty() ? nullptr : dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        return module ? reinterpret_cast<BriefletPrintWindowFn>(dlsym(module, BRIEFLET_PRINT_WINDOW)) : nullptr;
+    }();
+    return print && print(this) == 1;
 }
 
 void Form1::Command2_Click()

@@ -35,6 +35,7 @@ expect_file() {
 expect_file 'usr/bin/brieflet'
 expect_file 'usr/bin/briefpen'
 expect_file 'usr/lib/([^/]+/)?brieflet/brieflet-window\.so'
+expect_file 'usr/lib/([^/]+/)?brieflet/brieflet-print\.so'
 expect_file 'usr/share/applications/brieflet\.desktop'
 expect_file 'usr/share/applications/briefpen\.desktop'
 expect_file 'etc/xdg/autostart/brieflet\.desktop'
