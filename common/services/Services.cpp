@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -13,6 +14,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <semaphore>
 #include <thread>
 
 #ifdef BRIEFLET_FONTCONFIG
@@ -43,9 +45,10 @@ protected:
 
 constexpr qreal smallestPointSize = 6.0;
 
-bool TextFits(const QWidget& control, const QString& text, int horizontalMargin, int verticalMargin)
+bool TextFits(const QWidget& control, const QFont& font, const QString& text, int horizontalMargin,
+              int verticalMargin)
 {
-    const QFontMetrics metrics(control.font());
+    const QFontMetrics metrics(font);
     return metrics.horizontalAdvance(text) + 2 * horizontalMargin <= control.width() &&
            metrics.height() + 2 * verticalMargin <= control.height();
 }
@@ -57,9 +60,24 @@ QString FailureText(const Failure& failure)
     return QString::fromStdString(Describe(shown, FailureLayout::Box));
 }
 
+#ifdef BRIEFLET_FONTCONFIG
+// The font set-up that runs beside the application's start (see StartWindowProgram).
+std::thread fontSetUp;
+std::binary_semaphore applicationMade{0};
+#endif
+
 } // namespace
 
-std::unique_ptr<QApplication> StartWindowProgram(const char* argv0, const QString& name)
+void WindowProgramEnd::operator()(QApplication* application) const
+{
+#ifdef BRIEFLET_FONTCONFIG
+    if (fontSetUp.joinable())
+        fontSetUp.join();
+#endif
+    delete application;
+}
+
+WindowProgram StartWindowProgram(const char* argv0, const QString& name)
 {
     // Qt keeps references to both for the application's lifetime.
     static int argc = 1;
@@ -67,15 +85,22 @@ std::unique_ptr<QApplication> StartWindowProgram(const char* argv0, const QStrin
     argc = 1;
     argv[0] = const_cast<char*>(argv0);
 #ifdef BRIEFLET_FONTCONFIG
-    // Reading the font configuration is the longest step before a window can be drawn, and Qt
-    // needs it only at the first text it measures, after the application is made: it is read
-    // meanwhile, the user's own configuration as always.
-    std::jthread fonts([] { FcInit(); });
+    // Setting up the fonts is the longest step before a window can be drawn, and Qt does it only
+    // at the first text it measures. So it runs beside: the font configuration (the user's own, as
+    // always) is read while the application is made, then Qt's font database (made for any
+    // thread) is filled while the window is built. Qt's first text waits for whatever is missing.
+    if (fontSetUp.joinable())
+        fontSetUp.join();
+    fontSetUp = std::thread([] {
+        FcInit();
+        applicationMade.acquire();
+        QFontDatabase::families();
+    });
 #endif
-    auto application = std::make_unique<QApplication>(argc, argv);
+    WindowProgram application(new QApplication(argc, argv));
     QApplication::setApplicationName(name);
 #ifdef BRIEFLET_FONTCONFIG
-    fonts.join();
+    applicationMade.release();
 #endif
     return application;
 }
@@ -91,23 +116,35 @@ void FitFont(QWidget* window, std::initializer_list<const QLabel*> labels,
     QFont font = QApplication::font(window);
     const int buttonMargin = window->style()->pixelMetric(QStyle::PM_ButtonMargin) +
                              window->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
-    auto allFit = [&] {
+    // With `trial` empty, each control's own font.
+    auto allFit = [&](const QFont* trial) {
         for (const QLabel* label : labels) {
-            if (!TextFits(*label, label->text(), 0, 0))
+            if (!TextFits(*label, trial ? *trial : label->font(), label->text(), 0, 0))
                 return false;
         }
         for (const QPushButton* button : buttons) {
-            if (!TextFits(*button, button->text(), buttonMargin, 4))
+            if (!TextFits(*button, trial ? *trial : button->font(), button->text(), buttonMargin, 4))
                 return false;
         }
         return true;
     };
-    for (;;) {
-        window->setFont(font);
-        if (allFit() || font.pointSizeF() - 0.5 < smallestPointSize)
-            return;
+    // Setting a font makes every control take it up again, so the size is found first with the
+    // font alone and then set once; with the system's font fitting, the window keeps it untold.
+    if (allFit(nullptr))
+        return;
+    auto smaller = [&] {
+        if (font.pointSizeF() - 0.5 < smallestPointSize)
+            return false;
         font.setPointSizeF(font.pointSizeF() - 0.5);
+        return true;
+    };
+    while (!allFit(&font) && smaller()) {
     }
+    // The controls may still resolve the font differently from the window (a style's fonts for
+    // one kind of control): then it is made smaller until their own fonts fit too.
+    do
+        window->setFont(font);
+    while (!allFit(nullptr) && smaller());
 }
 
 void PressOnEnter(QPushButton* button)
