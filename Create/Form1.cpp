@@ -5,7 +5,47 @@
 #include "Pictures.h"
 #include "Services.h"
 
+#include <QLineEdit>
 #include <QTextDocument>
+#include <QValidator>
+
+namespace {
+
+// From and To are one line each in the drop file. A line box keeps whatever line breaks are pasted,
+// dropped or typed through an input method, so every change to its text passes through this:
+// each line break (CR LF, CR, LF, and the other characters that end a line) becomes one space.
+class OneLine final : public QValidator {
+public:
+    using QValidator::QValidator;
+
+    State validate(QString& input, int& position) const override
+    {
+        QString joined;
+        joined.reserve(input.size());
+        int newPosition = position;
+        for (qsizetype i = 0; i < input.size(); ++i) {
+            const char16_t c = input.at(i).unicode();
+            if (c == u'\r' && i + 1 < input.size() && input.at(i + 1) == u'\n') {
+                if (i + 1 < position)
+                    --newPosition;
+                continue;  // the LF that follows becomes the space
+            }
+            joined += EndsALine(c) ? QChar(u' ') : QChar(c);
+        }
+        input = joined;
+        position = newPosition;
+        return Acceptable;
+    }
+
+private:
+    static bool EndsALine(char16_t c)
+    {
+        return c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == u'\u0085' || c == u'\u2028' ||
+               c == u'\u2029';
+    }
+};
+
+} // namespace
 
 Form1::Form1(QWidget* parent)
     : QWidget(parent)
@@ -17,8 +57,9 @@ Form1::Form1(QWidget* parent)
     PlaceWindow(this);
     setWindowIcon(IconResource(QStringLiteral(":/icon.ico")));
     ui->Picture1->setPixmap(BitmapResource(QStringLiteral(":/composer-banner.bmp")));
-    // The banner box shows the system's window colour where the bitmap does not reach.
-    ui->Picture1->setBackgroundRole(QPalette::Base);
+    QLineEdit* const toBox = ui->text;  // the form's `text` is the To box
+    for (QLineEdit* box : {ui->from, toBox})
+        box->setValidator(new OneLine(box));
 
     FitFont(this, {ui->Label1, ui->Label3, ui->Label4}, {ui->Command2, ui->Command3});
     for (QPushButton* button : {ui->Command2, ui->Command3})

@@ -4,36 +4,54 @@
 
 #include "DropFile.h"
 #include "Pictures.h"
-#include "PrintWindow.h"
+#include "PrintToDefaultQueue.h"
 #include "SaveTextFile.h"
 #include "Services.h"
 
 #include <QFileDialog>
+#include <QPainter>
 
-#include <filesystem>
-#include <string>
-#include <system_error>
-
-#include <dlfcn.h>
+#include <memory>
 
 namespace {
 
-// The print module's path: beside the binary that holds this code (the window module, or a
-// program that links the window in), never relative to the current folder.
-std::string PrintModulePath()
+// A sender or recipient as a directional isolate of its own: whatever directional marks it holds
+// (a right-to-left override, say) end with it and cannot reorder what is shown after it. Each
+// line of it is an isolate, as a paragraph break ends every mark. A closing mark without an
+// opening of its own would close the isolate early; it is left out, as it has no other effect.
+QString Isolated(const QString& text)
 {
-    Dl_info self{};
-    std::string binary;
-    if (dladdr(reinterpret_cast<void*>(&PrintModulePath), &self) != 0 && self.dli_fname)
-        binary = self.dli_fname;
-    if (binary.empty() || binary.front() != '/') {
-        // The program itself, which the loader names as it was started.
-        std::error_code error;
-        binary = std::filesystem::read_symlink("/proc/self/exe", error).string();
-        if (error || binary.empty() || binary.front() != '/')
-            return {};
+    const QChar open(u'\u2068');   // FIRST STRONG ISOLATE
+    const QChar close(u'\u2069');  // POP DIRECTIONAL ISOLATE
+    QString isolated;
+    isolated.reserve(text.size() + 2);
+    isolated += open;
+    int depth = 0;
+    for (const QChar c : text) {
+        switch (c.direction()) {
+        case QChar::DirLRI:
+        case QChar::DirRLI:
+        case QChar::DirFSI:
+            ++depth;
+            break;
+        case QChar::DirPDI:
+            if (depth == 0)
+                continue;
+            --depth;
+            break;
+        case QChar::DirB:
+            isolated += close;
+            isolated += c;
+            isolated += open;
+            depth = 0;
+            continue;
+        default:
+            break;
+        }
+        isolated += c;
     }
-    return binary.substr(0, binary.rfind('/') + 1) + BRIEFLET_PRINT_MODULE;
+    isolated += close;
+    return isolated;
 }
 
 } // namespace
@@ -46,9 +64,6 @@ Form1::Form1(QWidget* parent)
     PlaceWindow(this);
     setWindowIcon(IconResource(QStringLiteral(":/icon.ico")));
     ui->Picture1->setPixmap(BitmapResource(QStringLiteral(":/reader-banner.bmp")));
-    // The banner box shows the system's window colour where the bitmap does not reach.
-    ui->Picture1->setBackgroundRole(QPalette::Base);
-    ui->Picture1->setForegroundRole(QPalette::Text);
     FitFont(this, {ui->Label1, ui->Label3, ui->Label4}, {ui->Command1, ui->Command2, ui->Command3});
 
     for (QPushButton* button : {ui->Command1, ui->Command2, ui->Command3})
@@ -65,8 +80,8 @@ void Form1::PresentMessage(const PendingMessage& message)
     shown_ = message;
     const QString from = QString::fromStdString(message.From);
     const QString to = QString::fromStdString(message.To);
-    ui->lblFrom->setText(from);
-    ui->lblTo->setText(to);
+    ui->lblFrom->setText(Isolated(from));
+    ui->lblTo->setText(Isolated(to));
     ui->Text1->setPlainText(ToDisplayText(message.Message));
     ui->lblFrom->setAccessibleName(ui->Label1->text() + u' ' + from);
     ui->lblTo->setAccessibleName(ui->Label4->text() + u' ' + to);
@@ -79,17 +94,10 @@ void Form1::Command1_Click()
         ShowMessageBox(this, tr("There has been an error. Please check your printer driver installation."));
 }
 
-// Printing lives in its own module, loaded on the first print: most messages are read without
-// being printed, and Qt Print Support would cost every start. A module that cannot be loaded is
-// no printer.
+// The client area as it stands on screen, at its size on screen.
 bool Form1::PrintClientArea()
 {
-    static const BriefletPrintWindowFn print = []() -> BriefletPrintWindowFn {
-        const std::string path = PrintModulePath();
-        void* module = path.empty() ? nullptr : dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        return module ? reinterpret_cast<BriefletPrintWindowFn>(dlsym(module, BRIEFLET_PRINT_WINDOW)) : nullptr;
-    }();
-    return print && print(this) == 1;
+    return PrintToDefaultQueue(windowTitle(), [this](QPainter& painter) { render(&painter); });
 }
 
 void Form1::Command2_Click()

@@ -8,15 +8,12 @@ int Main()
     if (!FileExists(MessageFilePath))
         return 0;
 
-    // The whole text, not just the "message=" line: the window shows every line of it.
+    // The whole text, not just the "message=" line: the window shows every line of it. One read
+    // gives the three texts and the decision, so what is shown is one message whole.
     auto message = ReadPendingMessage(MessageFilePath);
     if (!message)
         return ReportFailureInWindowModule(message.error());
-    // A fresh read decides, so a file emptied meanwhile ends the start silently.
-    auto decision = ReadWholeMessage(MessageFilePath);
-    if (!decision)
-        return ReportFailureInWindowModule(decision.error());
-    if (!IsMessageWaiting(*decision))
+    if (!IsMessageWaiting(message->Message))
         return 0;
 
     return RunReaderInWindowModule(*message);

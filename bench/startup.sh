@@ -18,9 +18,9 @@ fi
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
-hyperfine --shell=none --warmup 50 --runs "${RUNS:-2000}" -N --export-json "$out/t.json" \
-    "$reference" "$reader" >/dev/null 2>&1 || hyperfine --shell=none --warmup 50 --runs "${RUNS:-2000}" \
-    --export-json "$out/t.json" "$reference" "$reader" >/dev/null
+# Started directly (-N), without a shell whose own start would be measured and subtracted.
+hyperfine -N --warmup 50 --runs "${RUNS:-2000}" --export-json "$out/t.json" "$reference" "$reader" \
+    >/dev/null 2>"$out/hyperfine.log" || { cat "$out/hyperfine.log" >&2; exit 1; }
 
 peak_kib() {  # median of the peak resident set sizes of 21 runs
     for _ in $(seq 21); do /usr/bin/time -f %M "$1" 2>&1 >/dev/null | tail -1; done | sort -n | sed -n 11p

@@ -1,23 +1,46 @@
 # Desktop integration (menu entries, the login start of the reader, AppStream data, man pages),
 # the Debian package, and the Windows resources of the two programs.
 
-set(BRIEFLET_APP_ID io.github.brieflet.Brieflet)
+set(BRIEFLET_APP_ID io.github.brieflet.brieflet)
+set(BRIEFLET_HOMEPAGE https://github.com/brieflet/brieflet)
 set(desktop_dir ${PROJECT_SOURCE_DIR}/resources/desktop)
+set(debian_dir ${PROJECT_SOURCE_DIR}/resources/debian)
 set(man_dir ${PROJECT_SOURCE_DIR}/docs/man)
+
+# Session managers look for login programs in $XDG_CONFIG_DIRS/autostart, /etc/xdg/autostart,
+# and never below an install prefix: the entry goes there whatever the prefix. An install into a
+# home folder may choose ~/.config/autostart instead.
+set(BRIEFLET_AUTOSTART_DIR /etc/xdg/autostart CACHE PATH
+    "Where the entry that starts the reader at login is installed")
 
 if(BRIEFLET_GUI AND NOT WIN32)
     install(FILES ${desktop_dir}/briefpen.desktop ${desktop_dir}/brieflet.desktop
             DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
     install(FILES ${desktop_dir}/${BRIEFLET_APP_ID}.metainfo.xml
             DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-    # Session managers look for login programs in $XDG_CONFIG_DIRS/autostart, which is /etc/xdg
-    # and never below the prefix: for the prefix /usr GNUInstallDirs makes the full sysconfdir /etc.
-    install(FILES ${desktop_dir}/autostart/brieflet.desktop
-            DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/xdg/autostart)
+    install(FILES ${desktop_dir}/autostart/brieflet.desktop DESTINATION ${BRIEFLET_AUTOSTART_DIR})
+
+    # -n keeps the name and time out of the compressed files, so the package builds reproducibly.
+    find_program(BRIEFLET_GZIP gzip REQUIRED)
+    set(compressed)
+    macro(compress file)
+        get_filename_component(folder ${file} DIRECTORY)
+        add_custom_command(OUTPUT ${file}.gz
+            COMMAND ${BRIEFLET_GZIP} -9nf -k ${file}
+            DEPENDS ${file} WORKING_DIRECTORY ${folder} VERBATIM)
+        list(APPEND compressed ${file}.gz)
+    endmacro()
+
+    # The licence and the package's history, where Debian keeps them for every package.
+    configure_file(${debian_dir}/changelog ${CMAKE_BINARY_DIR}/debian/changelog.Debian COPYONLY)
+    compress(${CMAKE_BINARY_DIR}/debian/changelog.Debian)
+    install(FILES ${debian_dir}/copyright ${CMAKE_BINARY_DIR}/debian/changelog.Debian.gz
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/brieflet)
+    install(FILES ${debian_dir}/lintian-overrides RENAME brieflet
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides)
 
     # The man pages name the drop file; a build with another path gets pages that say so.
     set(man_pages)
-    find_program(BRIEFLET_GZIP gzip)
     foreach(page brieflet.1 briefpen.1)
         file(READ ${man_dir}/${page} text)
         if(BRIEFLET_DROP_PATH)
@@ -25,19 +48,34 @@ if(BRIEFLET_GUI AND NOT WIN32)
         endif()
         file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/man/${page} CONTENT "${text}" @ONLY)
         set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${man_dir}/${page})
-        if(BRIEFLET_GZIP)
-            # -n keeps the name and time out of the archive, so the package builds reproducibly.
-            add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/man/${page}.gz
-                COMMAND ${BRIEFLET_GZIP} -9nf -k ${page}
-                DEPENDS ${CMAKE_BINARY_DIR}/man/${page}
-                WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/man VERBATIM)
-            list(APPEND man_pages ${CMAKE_BINARY_DIR}/man/${page}.gz)
-        else()
-            list(APPEND man_pages ${CMAKE_BINARY_DIR}/man/${page})
+        compress(${CMAKE_BINARY_DIR}/man/${page})
+        list(APPEND man_pages ${CMAKE_BINARY_DIR}/man/${page}.gz)
+    endforeach()
+    install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    add_custom_target(brieflet_compressed_docs ALL DEPENDS ${compressed})
+
+    include(${CMAKE_CURRENT_LIST_DIR}/Hardening.cmake)
+    brieflet_harden(brieflet briefpen brieflet_window)
+
+    # A stripped install (`cmake --install --strip`, and the package) also drops what Debian's
+    # own stripping drops: the compilers' version notes, which nothing reads.
+    set(stripped)
+    foreach(target brieflet briefpen)
+        if(TARGET ${target})
+            list(APPEND stripped ${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:${target}>)
         endif()
     endforeach()
-    add_custom_target(brieflet_man_pages ALL DEPENDS ${man_pages})
-    install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    if(TARGET brieflet_window)
+        list(APPEND stripped ${BRIEFLET_MODULE_DIR}/$<TARGET_FILE_NAME:brieflet_window>)
+    endif()
+    install(CODE "
+        if(CMAKE_INSTALL_DO_STRIP)
+            foreach(file ${stripped})
+                execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+                                        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${file}\"
+                                COMMAND_ERROR_IS_FATAL ANY)
+            endforeach()
+        endif()")
 endif()
 
 # Windows: the icon and version information in each program, and the GUI subsystem, so that
@@ -60,12 +98,15 @@ if(WIN32)
     endforeach()
 endif()
 
-# The Debian package: `cpack -G DEB` in a build configured with -DCMAKE_INSTALL_PREFIX=/usr.
-set(BRIEFLET_PACKAGE_MAINTAINER "Brieflet maintainers <maintainers@brieflet.invalid>" CACHE STRING
-    "The Maintainer field of the Debian package")
+# The Debian package: `cpack -G DEB`. It installs under /usr, with the login entry in
+# /etc/xdg/autostart, whatever prefix the build was configured with.
+# The package's address: the project's own on the host of its homepage. A distributor sets theirs.
+set(BRIEFLET_PACKAGE_MAINTAINER "The Brieflet developers <brieflet@users.noreply.github.com>"
+    CACHE STRING "The Maintainer field of the Debian package")
 set(CPACK_PACKAGE_NAME brieflet)
-set(CPACK_PACKAGE_VENDOR "Brieflet")
+set(CPACK_PACKAGE_VENDOR "The Brieflet developers")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_HOMEPAGE_URL ${BRIEFLET_HOMEPAGE})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGE_DESCRIPTION [[
 Briefpen lets you type who a message is from, who it is for and the
@@ -74,9 +115,7 @@ computer. Brieflet, started at every login, ends at once when no message
 is waiting and otherwise shows the whole message with commands to print
 it, save it as a text file or delete it.]])
 set(CPACK_PACKAGE_CONTACT "${BRIEFLET_PACKAGE_MAINTAINER}")
-# The package is built for the prefix it was configured with, since the login entry's place
-# under /etc is fixed at configure time.
-set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
 
@@ -88,10 +127,14 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # dpkg-shlibdeps reads every ELF file of the package, the reader's window module included, so
 # the Qt libraries that only the module links end up in Depends.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The window module loads libcups itself, when it prints, so dpkg-shlibdeps does not see it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS libcups2)
+# Without it Qt draws the windows through XWayland on a Wayland desktop.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
 # Files under /etc are the administrator's: an edited login entry survives an upgrade.
-if(BRIEFLET_GUI AND NOT WIN32)
+if(BRIEFLET_GUI AND NOT WIN32 AND BRIEFLET_AUTOSTART_DIR MATCHES "^/etc/")
     file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/debian/conffiles
-         CONTENT "${CMAKE_INSTALL_FULL_SYSCONFDIR}/xdg/autostart/brieflet.desktop\n")
+         CONTENT "${BRIEFLET_AUTOSTART_DIR}/brieflet.desktop\n")
     set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/debian/conffiles)
     set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 endif()

@@ -54,28 +54,24 @@ Result<std::string> ReadWholeMessage(const std::string& path)
 
 Result<PendingMessage> ReadPendingMessage(const std::string& path)
 {
-    auto from = LookupField("From", path);
-    if (!from)
-        return std::unexpected(from.error());
-    auto to = LookupField("To", path);
-    if (!to)
-        return std::unexpected(to.error());
-    auto message = ReadWholeMessage(path);
-    if (!message)
-        return std::unexpected(message.error());
-    return PendingMessage{std::move(*from), std::move(*to), std::move(*message)};
+    auto content = ReadSharedFile(path);
+    if (!content)
+        return std::unexpected(content.error());
+    if (!*content)
+        return PendingMessage{};
+    auto message = PendingMessageIn(**content);
+    if (!message && message.error().path.empty())
+        message.error().path = path;
+    return message;
 }
 
 Result<DeleteOutcome> DeleteShownMessage(const PendingMessage& shown, const std::string& path)
 {
-    if (FileExists(path)) {
-        auto now = ReadPendingMessage(path);
-        if (!now)
-            return std::unexpected(now.error());
-        if (*now != shown)
-            return DeleteOutcome::KeptNewerMessage;
-    }
-    if (auto removed = RemoveFile(path); !removed)
+    auto removed = RemoveSharedFileIf(path, [&shown](std::string_view content) {
+        auto now = PendingMessageIn(content);
+        return now && *now == shown;
+    });
+    if (!removed)
         return std::unexpected(removed.error());
-    return DeleteOutcome::Deleted;
+    return *removed == SharedRemoval::Kept ? DeleteOutcome::KeptNewerMessage : DeleteOutcome::Deleted;
 }

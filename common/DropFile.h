@@ -11,24 +11,32 @@
 // Fixed at build time; nothing at run time changes it.
 extern const std::string MessageFilePath;
 
-// Replaces the drop file with the three texts (UTF-8, CR LF between message lines).
+// Replaces the drop file with the three texts (UTF-8, CR LF between message lines), under the
+// drop file's protocol (ReplaceFileInPlace): a failed save leaves the earlier message whole.
 Status WriteMessageFile(std::string_view sender, std::string_view recipient, std::string_view message);
 Status WriteMessageFileTo(const std::string& path, std::string_view sender, std::string_view recipient,
                           std::string_view message);
 
 // The value of the first line of the file whose key matches `key`. A missing file, a missing key
-// and an empty value all give "". A file that exists but cannot be read is a failure.
+// and an empty value all give "". A file that exists but cannot be read is a failure. Any file,
+// read as it stands, without the drop file's lock or size limit: the programs read the drop file
+// through ReadPendingMessage.
 Result<std::string> LookupField(std::string_view key, const std::string& path);
 
 // The whole message text (see ReadWholeMessageIn); "" for a missing file.
 Result<std::string> ReadWholeMessage(const std::string& path);
 
-// The message as the reader shows it: From and To by their lookups, and the whole message text.
-// The first failure ends the reading.
+// The message as the reader shows it: From and To by their lookups, and the whole message text,
+// all three from one read of the file under the shared lock (ReadSharedFile), so they are one
+// composer's message whole. No regular file at the path (also one gone since the caller's test)
+// gives three empty texts; a file too large for a drop file is a failure.
 Result<PendingMessage> ReadPendingMessage(const std::string& path);
 
 enum class DeleteOutcome { Deleted, KeptNewerMessage };
 
-// Deletes the drop file when it still holds `shown`; a different message (saved since) is left
-// for the next start. A file that is gone, or cannot be removed, is a failure.
+// Deletes the drop file when it still holds `shown`, checked and removed under the exclusive lock,
+// so a save that comes meanwhile is never lost; a different message (saved since) is left for the
+// next start. A file the folder will not let go (a sticky folder, another account's file) is
+// emptied instead when it can be written. A file that is gone, or can be neither removed nor
+// emptied, is a failure.
 Result<DeleteOutcome> DeleteShownMessage(const PendingMessage& shown, const std::string& path);

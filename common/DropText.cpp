@@ -3,7 +3,17 @@
 #include "TextCodec.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define BRIEFLET_SCAN_AVX2
+#include <immintrin.h>
+#endif
+#endif
 
 namespace {
 
@@ -30,15 +40,23 @@ size_t CountCodePoints(std::string_view utf8)
 // decoded and lower-cased only when it is not plain ASCII, which the keys the composer writes are.
 class KeyMatcher {
 public:
-    explicit KeyMatcher(std::string_view key) : lowerKey_(LowerCase(key)), keyCodePoints_(CountCodePoints(lowerKey_)) {}
+    explicit KeyMatcher(std::string_view key)
+        : lowerKey_(LowerCase(key)), keyCodePoints_(CountCodePoints(lowerKey_)),
+          starts_([this](char c) { return MayStartWith(c); })
+    {
+    }
+
+    // The bytes that a matching line may begin with after its spaces: every other line is passed
+    // over unseen.
+    const LineStarts& Starts() const { return starts_; }
 
     // Where the line's value starts (just after its first "="), when the line's key is the key.
     // Works on the raw line: leading spaces are skipped, the key itself is not trimmed. Trailing
     // spaces hold no "=", so they need no trimming here.
     size_t ValueStart(std::string_view line) const
     {
-        const size_t first = std::min(line.find_first_not_of(' '), line.size());
-        if (!StartsLikeTheKey(line.substr(first)))
+        const size_t first = line.find_first_not_of(' ');
+        if (first == std::string_view::npos || !MayStartWith(line[first]))
             return std::string_view::npos;
         // Decoding and lower-casing keep the number of code points, and each one comes from one to
         // four bytes of the file, so a matching key is at most four bytes long for each code
@@ -52,12 +70,12 @@ public:
 
 private:
     // An ASCII character lower-cases to its ASCII lower case whatever follows it, so a line that
-    // begins with another ASCII character than the key cannot match; most lines end here.
-    bool StartsLikeTheKey(std::string_view rest) const
+    // begins with another ASCII character than the key cannot match; most lines end here. A line
+    // matches the empty key only when its "=" comes first.
+    bool MayStartWith(char c) const
     {
-        if (lowerKey_.empty() || rest.empty())
-            return true;
-        const char c = rest.front();
+        if (lowerKey_.empty())
+            return c == '=';
         return static_cast<unsigned char>(c) >= 0x80 || AsciiLower(c) == lowerKey_.front();
     }
 
@@ -75,6 +93,7 @@ private:
 
     std::string lowerKey_;
     size_t keyCodePoints_;
+    LineStarts starts_;
 };
 
 } // namespace
@@ -91,8 +110,6 @@ Status LineReader::Fill()
     // The part of a line read so far moves to the front, with room for a whole read behind it.
     // The bytes are never zeroed first: only what the source filled is looked at.
     const size_t kept = filled_ - position_;
-    if (auto within = WithinLimit(kept); !within)
-        return within;
     if (capacity_ < kept + kChunkSize) {
         const size_t capacity = std::max(kept + kChunkSize, 2 * capacity_);
         auto larger = std::make_unique_for_overwrite<char[]>(capacity);
@@ -100,7 +117,7 @@ Status LineReader::Fill()
             std::memcpy(larger.get(), buffer_.get() + position_, kept);
         buffer_ = std::move(larger);
         capacity_ = capacity;
-    } else if (kept > 0) {
+    } else if (kept > 0 && position_ > 0) {
         std::memmove(buffer_.get(), buffer_.get() + position_, kept);
     }
     position_ = 0;
@@ -123,6 +140,8 @@ Result<bool> LineReader::Next(std::string_view& line)
                              : static_cast<const char*>(std::memchr(bytes + searchFrom, '\r', filled_ - searchFrom));
         if (cr != nullptr) {
             const size_t end = static_cast<size_t>(cr - bytes);
+            if (auto within = WithinLimit(end - position_); !within)
+                return std::unexpected(within.error());
             // A CR at the very end of the bytes read may be the first half of CR LF.
             if (end + 1 == filled_ && !atEnd_) {
                 const size_t done = end - position_;
@@ -131,37 +150,208 @@ Result<bool> LineReader::Next(std::string_view& line)
                 searchFrom = done;
                 continue;
             }
-            if (auto within = WithinLimit(end - position_); !within)
-                return std::unexpected(within.error());
             line = std::string_view(bytes + position_, end - position_);
             position_ = end + 1;
             if (position_ < filled_ && bytes[position_] == '\n')
                 ++position_;
             return true;
         }
+        const size_t done = filled_ - position_;
+        if (auto within = WithinLimit(done); !within)
+            return std::unexpected(within.error());
         if (atEnd_) {
-            if (position_ == filled_)
+            if (done == 0)
                 return false;
-            if (auto within = WithinLimit(filled_ - position_); !within)
-                return std::unexpected(within.error());
-            line = std::string_view(bytes + position_, filled_ - position_);
+            line = std::string_view(bytes + position_, done);
             position_ = filled_;
             return true;
         }
-        const size_t done = filled_ - position_;
         if (auto filled = Fill(); !filled)
             return std::unexpected(filled.error());
         searchFrom = done;
     }
 }
 
+namespace {
+
+// Where the line after the CR at `cr` starts: past the LF that may follow it. The byte after the
+// CR must be there.
+size_t AfterCr(const char* bytes, size_t cr)
+{
+    return cr + 1 + (bytes[cr + 1] == '\n');
+}
+
+// The block loops below find the CRs 64 bytes at a time, as one bit each, with the widest
+// comparison the processor has, and look at the first byte of each line after one. A CR in a
+// block they look at has two more bytes after it, so the next line starts before `end`; lines
+// found within [at, end) cannot be too long when that span is not. They return the start of the
+// first line looked at, or of the line that runs past their last block.
+#if defined(__SSE2__)
+uint64_t CrMaskSse2(const char* p)
+{
+    const __m128i cr = _mm_set1_epi8('\r');
+    const auto crs = [&](int i) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+        return uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr)))};
+    };
+    return crs(0) | crs(1) << 16 | crs(2) << 32 | crs(3) << 48;
+}
+
+size_t PassOverBlocksSse2(const char* bytes, size_t at, size_t end, const LineStarts& starts)
+{
+    for (size_t block = at; block + 64 + 2 <= end; block += 64) {
+        for (uint64_t crs = CrMaskSse2(bytes + block); crs != 0; crs &= crs - 1) {
+            const size_t next = AfterCr(bytes, block + static_cast<size_t>(std::countr_zero(crs)));
+            if (starts.LookedAt(bytes[next]))
+                return next;
+            at = next;
+        }
+    }
+    return at;
+}
+#endif
+
+#if defined(BRIEFLET_SCAN_AVX2)
+__attribute__((target("avx2"))) uint64_t CrMaskAvx2(const char* p)
+{
+    const __m256i cr = _mm256_set1_epi8('\r');
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    return uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, cr)))} |
+           uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, cr)))} << 32;
+}
+
+__attribute__((target("avx2"))) size_t PassOverBlocksAvx2(const char* bytes, size_t at, size_t end,
+                                                          const LineStarts& starts)
+{
+    for (size_t block = at; block + 64 + 2 <= end; block += 64) {
+        for (uint64_t crs = CrMaskAvx2(bytes + block); crs != 0; crs &= crs - 1) {
+            const size_t next = AfterCr(bytes, block + static_cast<size_t>(std::countr_zero(crs)));
+            if (starts.LookedAt(bytes[next]))
+                return next;
+            at = next;
+        }
+    }
+    return at;
+}
+
+bool HasAvx2()
+{
+    static const bool has = [] {
+        __builtin_cpu_init();  // in case this first runs before the constructor that would
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+#endif
+
+// The hot loop of NextStartingWith: from the line start `at`, passes over every line that the
+// first byte decides, that is one that begins with neither a space nor a wanted byte, and ends
+// within [at, end) at a CR that is not the last byte. Returns the start of the first line it
+// cannot so decide, or `end`. Where the processor has no vector comparison, memchr finds the
+// CRs, one line at a time, as it does for the last bytes.
+size_t PassOverPlainLines(const char* bytes, size_t at, size_t end, const LineStarts& starts)
+{
+    if (at == end || starts.LookedAt(bytes[at]))
+        return at;
+    if (end - at <= kLongestText) {
+#if defined(BRIEFLET_SCAN_AVX2)
+        at = HasAvx2() ? PassOverBlocksAvx2(bytes, at, end, starts) : PassOverBlocksSse2(bytes, at, end, starts);
+#elif defined(__SSE2__)
+        at = PassOverBlocksSse2(bytes, at, end, starts);
+#endif
+    }
+    for (;;) {
+        if (at == end || starts.LookedAt(bytes[at]))
+            return at;
+        const auto* cr = static_cast<const char*>(std::memchr(bytes + at, '\r', end - at));
+        if (cr == nullptr || cr + 1 == bytes + end || static_cast<size_t>(cr - (bytes + at)) > kLongestText)
+            return at;
+        at = AfterCr(bytes, static_cast<size_t>(cr - bytes));
+    }
+}
+
+} // namespace
+
+// Most lines are decided by their first byte: a vector search finds the CRs, and the byte after
+// each (and after an LF) starts the next line, so the bytes of a line passed over are looked at
+// by the search alone (PassOverPlainLines). Only a line that starts with a space or a wanted byte
+// is looked at further here, and a wanted one goes to Next, which cuts it whole. A line passed
+// over is not kept: when its end is not in the buffer, the buffer is emptied and only the line's
+// length so far is remembered: however long, it takes no memory.
+Result<bool> LineReader::NextStartingWith(const LineStarts& starts, std::string_view& line)
+{
+    size_t spaces = 0;       // bytes from position_ on already seen to be spaces
+    bool passing = false;    // the line at position_ is passed over; its end is still to be found
+    size_t gone = 0;         // bytes of the line passed over that earlier reads held
+    bool lfPending = false;  // the line passed over last ended at the last byte read, a CR
+    for (;;) {
+        const char* const bytes = buffer_.get();
+        if (lfPending && position_ < filled_) {
+            lfPending = false;
+            if (bytes[position_] == '\n')
+                ++position_;
+        }
+        while (position_ < filled_) {
+            size_t at = position_;
+            if (!passing) {
+                if (spaces == 0 && (at = position_ = PassOverPlainLines(bytes, at, filled_, starts)) == filled_)
+                    break;
+                at += spaces;
+                while (at < filled_ && bytes[at] == ' ')
+                    ++at;
+                if (at == filled_) {
+                    spaces = at - position_;
+                    break;
+                }
+                spaces = 0;
+                if (starts.Wanted(bytes[at]))
+                    return Next(line);
+                passing = true;
+            }
+            const auto* cr = static_cast<const char*>(std::memchr(bytes + at, '\r', filled_ - at));
+            if (cr == nullptr) {
+                gone += filled_ - position_;
+                if (auto within = WithinLimit(gone); !within)
+                    return std::unexpected(within.error());
+                position_ = filled_;
+                break;
+            }
+            const size_t end = static_cast<size_t>(cr - bytes);
+            if (auto within = WithinLimit(gone + (end - position_)); !within)
+                return std::unexpected(within.error());
+            passing = false;
+            gone = 0;
+            position_ = end + 1;
+            if (position_ == filled_)
+                lfPending = true;
+            else if (bytes[position_] == '\n')
+                ++position_;
+        }
+        // Every byte read is decided but a line's leading spaces, which are kept.
+        if (auto within = WithinLimit(filled_ - position_); !within)
+            return std::unexpected(within.error());
+        if (atEnd_)
+            return false;
+        if (auto filled = Fill(); !filled)
+            return std::unexpected(filled.error());
+    }
+}
+
 std::string FormatMessageFile(std::string_view sender, std::string_view recipient, std::string_view message)
 {
+    // A line break in a one-line field would end its line early and start a line of the
+    // caller's making, a forged "message=" say.
+    const auto oneLine = [](std::string_view field) {
+        std::string line(field);
+        std::replace_if(line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+        return line;
+    };
     std::string text;
     text.reserve(32 + sender.size() + recipient.size() + message.size());
     text.append("[msg]\r\n");
-    text.append("from=").append(sender).append("\r\n");
-    text.append("to=").append(recipient).append("\r\n");
+    text.append("from=").append(oneLine(sender)).append("\r\n");
+    text.append("to=").append(oneLine(recipient)).append("\r\n");
     text.append("message=").append(message).append("\r\n");
     return EncodeFileText(text);
 }
@@ -172,7 +362,7 @@ Result<std::string> LookupFieldIn(std::string_view key, ByteSource& source)
     const KeyMatcher matcher(key);
     std::string_view line;
     for (;;) {
-        auto more = reader.Next(line);
+        auto more = reader.NextStartingWith(matcher.Starts(), line);
         if (!more)
             return std::unexpected(more.error());
         if (!*more)
@@ -193,7 +383,7 @@ Result<std::string> ReadWholeMessageIn(ByteSource& source)
     std::string message;
     bool found = false;
     for (;;) {
-        auto more = reader.Next(line);
+        auto more = found ? reader.Next(line) : reader.NextStartingWith(matcher.Starts(), line);
         if (!more)
             return std::unexpected(more.error());
         if (!*more)
@@ -210,6 +400,23 @@ Result<std::string> ReadWholeMessageIn(ByteSource& source)
             found = true;
         }
     }
+}
+
+Result<PendingMessage> PendingMessageIn(std::string_view bytes)
+{
+    MemorySource fromSource(bytes);
+    auto from = LookupFieldIn("From", fromSource);
+    if (!from)
+        return std::unexpected(from.error());
+    MemorySource toSource(bytes);
+    auto to = LookupFieldIn("To", toSource);
+    if (!to)
+        return std::unexpected(to.error());
+    MemorySource messageSource(bytes);
+    auto message = ReadWholeMessageIn(messageSource);
+    if (!message)
+        return std::unexpected(message.error());
+    return PendingMessage{std::move(*from), std::move(*to), std::move(*message)};
 }
 
 bool IsMessageWaiting(std::string_view message)

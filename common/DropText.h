@@ -9,6 +9,7 @@
 #include "ByteSource.h"
 #include "Failure.h"
 
+#include <array>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -19,6 +20,28 @@
 // than in memory exhausted at every login.
 constexpr size_t kLongestText = 64 * 1024 * 1024;
 
+// The bytes that may begin a line wanted by LineReader::NextStartingWith, by byte value. A
+// space is never one (a line's leading spaces are passed over before its first byte counts), nor
+// is a CR (an empty line is never wanted).
+class LineStarts {
+public:
+    template <class Wanted>
+    explicit LineStarts(Wanted wanted)
+    {
+        for (size_t c = 0; c < 256; ++c) {
+            wanted_[c] = c != ' ' && c != '\r' && wanted(static_cast<char>(c));
+            lookedAt_[c] = wanted_[c] || c == ' ';
+        }
+    }
+    bool Wanted(char c) const { return wanted_[static_cast<unsigned char>(c)]; }
+    // Wanted, or a space: a line that begins so is looked at further.
+    bool LookedAt(char c) const { return lookedAt_[static_cast<unsigned char>(c)]; }
+
+private:
+    std::array<bool, 256> wanted_{};
+    std::array<bool, 256> lookedAt_{};
+};
+
 // Splits a source into lines; the terminators are dropped. A line longer than kLongestText is a
 // failure (with no path: the caller knows it).
 class LineReader {
@@ -28,7 +51,13 @@ public:
     // False at the end of the source.
     Result<bool> Next(std::string_view& line);
 
+    // The same for the next line whose first byte after any spaces is one of `starts`. The lines
+    // before it are passed over without being kept, however long, and are still held to the
+    // length limit. An empty line, or one of spaces only, is never wanted.
+    Result<bool> NextStartingWith(const LineStarts& starts, std::string_view& line);
+
 private:
+    // Reads on, keeping the bytes from position_ on; their length was checked by the caller.
     Status Fill();
     // The one check of a line's length, wherever it becomes known.
     static Status WithinLimit(size_t lineLength);
@@ -49,7 +78,8 @@ struct PendingMessage {
     bool operator==(const PendingMessage&) const = default;
 };
 
-// The whole file as the composer writes it, in file bytes.
+// The whole file as the composer writes it, in file bytes. A CR or LF in the sender or the
+// recipient becomes a space: each is one line of the file.
 std::string FormatMessageFile(std::string_view sender, std::string_view recipient, std::string_view message);
 
 // The value of the first line whose key matches `key`, or "" when none does.
@@ -58,6 +88,9 @@ Result<std::string> LookupFieldIn(std::string_view key, ByteSource& source);
 // The message text in full: the value of the first "message" line, untrimmed, followed by every
 // later line of the source, joined by CR LF. "" when there is no such line.
 Result<std::string> ReadWholeMessageIn(ByteSource& source);
+
+// From and To by their lookups and the whole message text, all from the same bytes.
+Result<PendingMessage> PendingMessageIn(std::string_view bytes);
 
 // A message is waiting when its text holds anything but spaces, CR and LF.
 bool IsMessageWaiting(std::string_view message);

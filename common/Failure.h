@@ -9,6 +9,8 @@ enum class FailureKind {
     Other,
     NotFound,       // nothing at the path
     AlreadyExists,  // an exclusive create found the name taken
+    NotRegular,     // something other than a regular file stands there: a folder, a symbolic link
+                    // that is not followed, a FIFO, a socket, a device
 };
 
 struct Failure {

@@ -2,14 +2,30 @@
 // The thin layer between the drop-file rules and the operating system. Paths are UTF-8 text.
 // Every function opens, uses and closes its file before it returns; a FileSource holds its file
 // open only as long as the source lives.
+//
+// The drop file is shared: the composer writes it, the readers of every account read it and
+// delete it, any of them at any moment. ReadSharedFile, ReplaceFileInPlace and
+// RemoveSharedFileIf are the one protocol for that (docs/ARCHITECTURE.md, "How the two programs
+// share the drop file"): an advisory lock on the file itself, shared for reading and exclusive
+// for writing and deleting, waited for at most about a second; after the wait the operation goes
+// on unguarded, so a stuck or hostile holder only delays it, and a program that takes no lock
+// still works as before. None of them follows a symbolic link or opens anything but a regular
+// file, except in a race with whoever swaps one in, and then only to close it again unused.
 
 #include "ByteSource.h"
 #include "Failure.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+
+// The largest drop file read or written: far beyond any message typed, and small enough that a
+// huge (or huge and sparse) file planted at the path is refused at once, before it is read.
+constexpr size_t kLargestDropFile = 16 * 1024 * 1024;
 
 // True when an ordinary file stands at `path`; the file is not opened. On Windows a directory,
 // a hidden or a system file counts as absent; elsewhere anything but a regular file does
@@ -29,11 +45,32 @@ private:
     std::intptr_t handle_;
 };
 
-// Creates or truncates the file in place and writes `bytes`: no temporary file, no rename, no
-// lock. The file sits where every user can write, so a symbolic link at the path is never
-// followed and nothing but a regular file is opened (a FIFO, a device or a directory is
-// refused). A refused or failed open leaves an existing file as it was.
+// The whole content of the shared file, read in one go under the shared lock, so it is one
+// writer's bytes whole. std::nullopt when no regular file stands at the path: nothing (also when
+// it went between a caller's test and this open), a symbolic link, a folder, a FIFO, a device.
+// A file larger than kLargestDropFile is a failure, found from its size alone.
+Result<std::optional<std::string>> ReadSharedFile(const std::string& path);
+
+// Replaces the shared file's content with `bytes`, in place, under the exclusive lock: the
+// file is opened without creating it, or created exclusively when absent, and then made
+// writable for every account. Space for the new bytes is reserved before the first byte is
+// written, so a full disk or a file-size limit fails with the old content intact. Refused: a
+// symbolic link, anything but a regular file, a file with more than one link, and more bytes
+// than kLargestDropFile. A refused or failed open leaves an existing file as it was.
 Status ReplaceFileInPlace(const std::string& path, std::string_view bytes);
+
+enum class SharedRemoval {
+    Removed,  // the file is gone
+    Emptied,  // the folder would not let it go (a sticky folder, another account's file), so it
+              // was emptied in place: a file of no bytes holds no message
+    Kept,     // its content was not what `isShown` looked for; nothing changed
+};
+
+// Under the exclusive lock, reads the shared file and, when `isShown` says its content is the
+// one the caller showed, removes it, or empties it when it cannot be removed but can be written.
+// Nothing at the path is a failure of kind NotFound, as anything but a regular file is a failure.
+Result<SharedRemoval> RemoveSharedFileIf(const std::string& path,
+                                         const std::function<bool(std::string_view content)>& isShown);
 
 // Creates a new file exclusively and writes `bytes`; a name already taken, by a file of any
 // kind, fails with FailureKind::AlreadyExists and is left alone.

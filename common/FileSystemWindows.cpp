@@ -2,6 +2,7 @@
 #include "WideText.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #define WIN32_LEAN_AND_MEAN
@@ -12,8 +13,8 @@
 
 namespace {
 
-// The programs take no locks, as elsewhere: a reader that holds the file for one lookup must not
-// make the composer's save or the reader's delete fail, nor the other way round.
+// Every open shares everything: a reader that holds the file must not make the composer's save
+// or the reader's delete fail, nor the other way round; the lock below orders them instead.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // The system's text for an error, without the line break and the full stop it ends with.
@@ -56,7 +57,11 @@ class FileHandle {
 public:
     explicit FileHandle(HANDLE handle) : handle_(handle) {}
     FileHandle(FileHandle&& other) noexcept : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)) {}
-    FileHandle& operator=(FileHandle&&) = delete;
+    FileHandle& operator=(FileHandle&& other) noexcept
+    {
+        std::swap(handle_, other.handle_);
+        return *this;
+    }
     ~FileHandle()
     {
         if (handle_ != INVALID_HANDLE_VALUE)
@@ -105,6 +110,206 @@ Status Refuse(const std::string& path, std::string reason)
     return std::unexpected(Failure{"open for writing", path, std::move(reason)});
 }
 
+// ---------------------------------------------------------------------------------------------
+// The shared file's protocol. The lock is one byte far past any drop file's end: Windows locks
+// are mandatory, so a lock on the content would make a peer that takes no lock fail to read it.
+
+constexpr DWORD kLockOffsetHigh = 1;  // the byte at 4 GiB
+constexpr DWORD kLockWaitMs = 1000;
+constexpr int kOpenAttempts = 100;
+constexpr DWORD kRefusedAttributes = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+
+enum class Purpose { Read, Write, Delete };
+
+const char* ActionOf(Purpose purpose)
+{
+    return purpose == Purpose::Read ? "open for reading" : purpose == Purpose::Write ? "open for writing" : "delete";
+}
+
+// Takes the lock by polling for about a second. False when it is not had by then: the caller
+// goes on unguarded, as a program that takes no lock.
+bool Lock(HANDLE file, bool exclusive, ULONGLONG deadline)
+{
+    DWORD pause = 1;
+    for (;;) {
+        OVERLAPPED at{};
+        at.OffsetHigh = kLockOffsetHigh;
+        const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+        if (LockFileEx(file, flags, 0, 1, 0, &at))
+            return true;
+        if (GetLastError() != ERROR_LOCK_VIOLATION && GetLastError() != ERROR_IO_PENDING)
+            return false;
+        const ULONGLONG now = GetTickCount64();
+        if (now >= deadline)
+            return false;
+        Sleep(static_cast<DWORD>(std::min<ULONGLONG>(pause, deadline - now)));
+        pause = std::min<DWORD>(pause * 2, 16);
+    }
+}
+
+// True when the open file is still the file at the path: not deleted (a delete on Windows leaves
+// the file "delete pending" until its last handle goes) nor replaced since it was opened.
+bool StillAtPath(HANDLE file, const std::wstring& path)
+{
+    FILE_STANDARD_INFO standard;
+    if (GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard) && standard.DeletePending)
+        return false;
+    FileHandle now(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION mine, atPath;
+    return now.IsOpen() && GetFileInformationByHandle(file, &mine) && GetFileInformationByHandle(now.get(), &atPath)
+        && mine.dwVolumeSerialNumber == atPath.dwVolumeSerialNumber && mine.nFileIndexHigh == atPath.nFileIndexHigh
+        && mine.nFileIndexLow == atPath.nFileIndexLow;
+}
+
+struct SharedFile {
+    FileHandle file;
+    BY_HANDLE_FILE_INFORMATION info;
+    bool writable;
+};
+
+bool IsNotFound(DWORD error)
+{
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+// Opens what stands at the path for `purpose`, a link or junction as itself, creating nothing.
+// An invalid handle when nothing stands there, or (for the reader) nothing it would show; then
+// `pending` says whether a deleted file is still on its way out (its name is not free yet).
+Result<FileHandle> OpenExisting(const std::wstring& wide, const std::string& path, Purpose purpose, bool& writable,
+                                bool& pending)
+{
+    const char* action = ActionOf(purpose);
+    pending = false;
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        // A file deleted while another handle holds it answers "access denied" until that goes.
+        pending = GetLastError() == ERROR_ACCESS_DENIED;
+        if (IsNotFound(GetLastError()) || pending)
+            return FileHandle(INVALID_HANDLE_VALUE);
+        return std::unexpected(LastFailure(action, path));
+    }
+    // The reader takes a folder, a link, a hidden or a system file for no drop file at all.
+    if (purpose == Purpose::Read
+        && (attributes & (kRefusedAttributes | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0)
+        return FileHandle(INVALID_HANDLE_VALUE);
+
+    const DWORD access = purpose == Purpose::Read ? GENERIC_READ
+                       : purpose == Purpose::Write ? GENERIC_READ | GENERIC_WRITE
+                                                   : GENERIC_READ | GENERIC_WRITE | DELETE;
+    const DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
+    FileHandle file(CreateFileW(wide.c_str(), access, kShareAll, nullptr, OPEN_EXISTING, flags, nullptr));
+    writable = purpose != Purpose::Read;
+    if (!file.IsOpen() && purpose == Purpose::Delete && GetLastError() == ERROR_ACCESS_DENIED) {
+        // A read-only file may not be written or removed; it is read, and the failure comes
+        // when its removal is tried.
+        file = FileHandle(CreateFileW(wide.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, flags, nullptr));
+        writable = false;
+    }
+    if (!file.IsOpen()) {
+        if (IsNotFound(GetLastError()))
+            return FileHandle(INVALID_HANDLE_VALUE);
+        return std::unexpected(LastFailure(action, path));
+    }
+    return file;
+}
+
+// Opens the shared file for `purpose` and locks it, until the locked file is the one at the
+// path. An invalid handle in the result when nothing is there (never for Write, which creates).
+Result<SharedFile> OpenShared(const std::string& path, Purpose purpose)
+{
+    const std::wstring wide = WideFromUtf8(path);
+    const ULONGLONG deadline = GetTickCount64() + kLockWaitMs;
+    for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+        bool writable = false;
+        bool pending = false;
+        auto opened = OpenExisting(wide, path, purpose, writable, pending);
+        if (!opened)
+            return std::unexpected(opened.error());
+        if (pending) {
+            if (attempt + 1 == kOpenAttempts)
+                return std::unexpected(SystemFailure(ActionOf(purpose), path, ERROR_ACCESS_DENIED));
+            Sleep(1);
+            continue;
+        }
+        if (!opened->IsOpen() && purpose == Purpose::Write) {
+            opened = FileHandle(CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr));
+            if (!opened->IsOpen()) {
+                if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
+                    return std::unexpected(LastFailure("open for writing", path));
+                continue;  // created by another program meanwhile: open that one
+            }
+            writable = true;
+        }
+        if (!opened->IsOpen())
+            return SharedFile{FileHandle(INVALID_HANDLE_VALUE), {}, false};
+        // A pipe or a device (they have names in every folder) could make the reader wait forever.
+        if (GetFileType(opened->get()) != FILE_TYPE_DISK) {
+            if (purpose == Purpose::Read)
+                return SharedFile{FileHandle(INVALID_HANDLE_VALUE), {}, false};
+            return std::unexpected(Failure{ActionOf(purpose), path, "It is not a disk file", FailureKind::NotRegular});
+        }
+        SharedFile shared{std::move(*opened), {}, writable};
+        Lock(shared.file.get(), purpose != Purpose::Read, deadline);
+        if (!GetFileInformationByHandle(shared.file.get(), &shared.info))
+            return std::unexpected(LastFailure(ActionOf(purpose), path));
+        if (StillAtPath(shared.file.get(), wide))
+            return shared;
+        // Deleted or replaced while this waited: what stands at the path now is what counts.
+    }
+    return std::unexpected(Failure{ActionOf(purpose), path, "It was replaced again and again while it was opened"});
+}
+
+ULONGLONG SizeOf(const BY_HANDLE_FILE_INFORMATION& info)
+{
+    return (static_cast<ULONGLONG>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+}
+
+Status MoveTo(HANDLE file, ULONGLONG offset, const std::string& path, const char* action)
+{
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(offset);
+    if (!SetFilePointerEx(file, at, nullptr, FILE_BEGIN))
+        return std::unexpected(LastFailure(action, path));
+    return {};
+}
+
+Status SetLength(HANDLE file, ULONGLONG length, const std::string& path)
+{
+    if (auto moved = MoveTo(file, length, path, "truncate"); !moved)
+        return moved;
+    if (!SetEndOfFile(file))
+        return std::unexpected(LastFailure("truncate", path));
+    return {};
+}
+
+Result<std::string> ReadContent(const SharedFile& shared, const std::string& path)
+{
+    const Failure tooLarge{"read", path, "It is larger than 16 MiB, more than any message"};
+    if (SizeOf(shared.info) > kLargestDropFile)
+        return std::unexpected(tooLarge);
+    if (auto moved = MoveTo(shared.file.get(), 0, path, "read"); !moved)
+        return std::unexpected(moved.error());
+    std::string content(static_cast<size_t>(SizeOf(shared.info)) + 1, '\0');
+    size_t filled = 0;
+    for (;;) {
+        if (filled == content.size()) {
+            if (content.size() > kLargestDropFile)
+                return std::unexpected(tooLarge);
+            content.resize(std::min(2 * content.size(), kLargestDropFile + 1));
+        }
+        DWORD read = 0;
+        if (!ReadFile(shared.file.get(), content.data() + filled, static_cast<DWORD>(content.size() - filled), &read, nullptr))
+            return std::unexpected(LastFailure("read", path));
+        if (read == 0)
+            break;
+        filled += read;
+    }
+    content.resize(filled);
+    return content;
+}
+
 } // namespace
 
 bool FileExists(const std::string& path)
@@ -140,34 +345,92 @@ Result<size_t> FileSource::Read(char* buffer, size_t size)
     return static_cast<size_t>(read);
 }
 
+Result<std::optional<std::string>> ReadSharedFile(const std::string& path)
+{
+    auto shared = OpenShared(path, Purpose::Read);
+    if (!shared)
+        return std::unexpected(shared.error());
+    if (!shared->file.IsOpen())
+        return std::optional<std::string>();
+    auto content = ReadContent(*shared, path);
+    if (!content)
+        return std::unexpected(content.error());
+    return std::optional<std::string>(std::move(*content));
+}
+
 Status ReplaceFileInPlace(const std::string& path, std::string_view bytes)
 {
-    // OPEN_ALWAYS does not truncate: the file is only emptied once it is known to be a plain disk
-    // file. A symbolic link or a junction is opened as itself and then refused, never followed.
-    FileHandle file(CreateFileW(WideFromUtf8(path).c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!file.IsOpen())
-        return std::unexpected(LastFailure("open for writing", path));
-    if (GetFileType(file.get()) != FILE_TYPE_DISK)
-        return Refuse(path, "It is not a disk file");
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(file.get(), &info))
-        return std::unexpected(LastFailure("open for writing", path));
-    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+    if (bytes.size() > kLargestDropFile)
+        return std::unexpected(Failure{"write", path, "The message is larger than 16 MiB, more than the drop file holds"});
+    auto opened = OpenShared(path, Purpose::Write);
+    if (!opened)
+        return std::unexpected(opened.error());
+    SharedFile& shared = *opened;
+    const DWORD attributes = shared.info.dwFileAttributes;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
         return Refuse(path, "It is a folder");
-    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
         return Refuse(path, "It is a symbolic link or a junction, which is not followed");
     // Windows refuses the open itself; a file system that does not enforce the attribute (a
     // share served from another system, say) must not cost a read-only file its message either.
-    if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
+    if (attributes & FILE_ATTRIBUTE_READONLY)
         return Refuse(path, SystemReason(ERROR_ACCESS_DENIED));
     // The reader takes a hidden or system file for no file at all, so a message written into one
     // would never be shown; Windows refuses to create over such a file too.
-    if (info.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
+    if (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
         return Refuse(path, SystemReason(ERROR_ACCESS_DENIED));
-    if (!SetEndOfFile(file.get()))
-        return std::unexpected(LastFailure("truncate", path));
-    return WriteAndClose(std::move(file), bytes, path);
+    // Through a second name the message would land in whatever file that name belongs to.
+    if (shared.info.nNumberOfLinks > 1)
+        return Refuse(path, "It has more than one link, so it is not written");
+
+    // The new length first when it is longer: that takes the disk space (or fails on a full
+    // disk) while the old message is still whole.
+    HANDLE file = shared.file.get();
+    const ULONGLONG oldLength = SizeOf(shared.info);
+    const ULONGLONG newLength = bytes.size();
+    if (newLength > oldLength) {
+        if (auto grown = SetLength(file, newLength, path); !grown) {
+            [[maybe_unused]] auto restored = SetLength(file, oldLength, path);
+            return std::unexpected(Failure{"write", path, grown.error().reason, grown.error().kind});
+        }
+    }
+    if (auto moved = MoveTo(file, 0, path, "write"); !moved)
+        return moved;
+    if (auto written = WriteAll(file, bytes, path); !written)
+        return written;
+    if (newLength < oldLength)
+        if (auto cut = SetLength(file, newLength, path); !cut)
+            return cut;
+    return shared.file.Close(path);
+}
+
+Result<SharedRemoval> RemoveSharedFileIf(const std::string& path,
+                                         const std::function<bool(std::string_view content)>& isShown)
+{
+    auto opened = OpenShared(path, Purpose::Delete);
+    if (!opened)
+        return std::unexpected(opened.error());
+    SharedFile& shared = *opened;
+    if (!shared.file.IsOpen())
+        return std::unexpected(SystemFailure("delete", path, ERROR_FILE_NOT_FOUND));
+    if (shared.info.dwFileAttributes & kRefusedAttributes)
+        return std::unexpected(Failure{"delete", path, "It is not a plain file", FailureKind::NotRegular});
+    if (SizeOf(shared.info) > kLargestDropFile)
+        return SharedRemoval::Kept;  // no message shown was ever that large
+    auto content = ReadContent(shared, path);
+    if (!content)
+        return std::unexpected(content.error());
+    if (!isShown(*content))
+        return SharedRemoval::Kept;
+    // Deleted through the handle that was checked, so it is this file that goes.
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    if (SetFileInformationByHandle(shared.file.get(), FileDispositionInfo, &disposition, sizeof disposition))
+        return SharedRemoval::Removed;
+    const DWORD error = GetLastError();
+    if (error == ERROR_ACCESS_DENIED && shared.writable && shared.info.nNumberOfLinks == 1
+        && !(shared.info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) && SetLength(shared.file.get(), 0, path))
+        return SharedRemoval::Emptied;
+    return std::unexpected(SystemFailure("delete", path, error));
 }
 
 Status WriteNewFile(const std::string& path, std::string_view bytes)

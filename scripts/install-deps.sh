@@ -1,25 +1,71 @@
 #!/usr/bin/env bash
-# Installs, from Debian 12's packages, everything the build, the programs and the tests need.
-# Run as root, or with sudo available. Installs only what is missing.
+# Installs from Debian 12's packages what is missing for a purpose:
+#   install-deps.sh run    building the two programs and running them (scripts/run.sh)
+#   install-deps.sh test   that, and everything the tests need (scripts/test.sh); the default
+# Run as root, or with sudo available.
 set -euo pipefail
 
-packages=(
-    # build
-    build-essential cmake ninja-build pkg-config git
-    qt6-base-dev qt6-base-dev-tools libgl-dev libgtest-dev googletest
-    # tests: X server, input, screenshots, printing, fuzzing
-    xvfb xauth xdotool x11-utils x11-apps imagemagick util-linux
-    cups cups-client cups-bsd
-    clang libclang-rt-14-dev
-    # the drawings of the banners and the icon
-    python3 fonts-urw-base35 fonts-dejavu-core
-    # packaging and desktop integration
-    dpkg-dev file desktop-file-utils appstream groff-base
-    # benchmarks
-    hyperfine time
-    # the Windows build of the core
-    mingw-w64 g++-mingw-w64-x86-64 wine64
+# Building and running the programs, and building the Debian package.
+run_packages=(
+    build-essential
+    cmake
+    ninja-build
+    pkg-config
+    qt6-base-dev
+    qt6-base-dev-tools
+    libgl-dev
+    libcups2-dev
+    dpkg-dev
+    file
 )
+
+# Every test, on top of the above.
+test_packages=(
+    # the core's suites
+    googletest
+    libgtest-dev
+    # the real programs: a private X server, typing and clicking, screenshots, private mounts
+    xvfb
+    xauth
+    xdotool
+    x11-utils
+    x11-apps
+    imagemagick
+    util-linux
+    # printing to a private print server
+    cups
+    cups-client
+    cups-bsd
+    ghostscript
+    # the fuzzer
+    clang
+    libclang-rt-14-dev
+    # the checks of the pictures (and their generator)
+    python3
+    fonts-urw-base35
+    fonts-dejavu-core
+    # the package and the desktop integration
+    lintian
+    desktop-file-utils
+    appstream
+    groff-base
+    # the Windows build of the core, run under Wine
+    mingw-w64
+    g++-mingw-w64-x86-64
+    wine64
+    # benchmarks
+    hyperfine
+    time
+    dbus-daemon
+    libxdamage-dev
+    libxres-dev
+)
+
+case "${1:-test}" in
+    run) packages=("${run_packages[@]}") ;;
+    test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+    *) echo "usage: $0 [run|test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -29,8 +29,11 @@ using WindowProgram = std::unique_ptr<QApplication, WindowProgramEnd>;
 WindowProgram StartWindowProgram(const char* argv0, const QString& name);
 
 // Where both windows stand: the client area's top-left corner at 2520, 540 twips (15 twips to the
-// pixel). The forms hold everything else about the windows; a form cannot hold a top-level
-// window's position.
+// pixel). The forms hold everything else about the windows, a top-level window's position being
+// the one thing a form cannot hold: the size, the icon, the banner, and the palette, which paints
+// the window and its labels white with the system's dark window text whatever the theme, and the
+// banner box in the same white, so that no box stands around its bitmap. Text boxes and buttons
+// keep the theme's colours.
 inline constexpr QPoint WindowPosition{168, 36};
 
 // Puts the window's client area at WindowPosition, keeping the size its form gives it.

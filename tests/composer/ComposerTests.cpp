@@ -1,20 +1,24 @@
 // The composer window driven through its controls: what "Exit and Save Message" leaves in the
 // drop file, what cancelling and closing leave alone, what a failed write does to the window, and
 // the keyboard. Runs in a private mount namespace with an empty tmpfs over the drop file's folder
-// (see CMakeLists.txt), so the real drop file is never touched.
+// (tests/support/private_var_tmp.sh), so the real drop file is never touched.
 #include "DropFile.h"
 #include "Form1.h"
 
+#include "DarkTheme.h"
+#include "Fixtures.h"
+#include "ModalAnswerer.h"
+
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStyle>
@@ -23,12 +27,9 @@
 #include <QTimer>
 
 #include <cstring>
-#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace {
-
-constexpr long kTmpfsMagic = 0x01021994;
 
 // The core's constant, read when first needed: it is another file's global.
 const QString& DropPath()
@@ -37,7 +38,7 @@ const QString& DropPath()
     return path;
 }
 
-const QByteArray Example = "[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=Lunch at one\r\nin the canteen\r\n";
+const QByteArray Example = QByteArray::fromStdString(fixtures::kExampleDropFile);
 
 QByteArray ReadBytes(const QString& path)
 {
@@ -55,7 +56,7 @@ bool WriteBytes(const QString& path, const QByteArray& bytes)
 
 bool SetImmutable(const QString& path, bool on)
 {
-    return QProcess::execute(QStringLiteral("chattr"), {on ? QStringLiteral("+i") : QStringLiteral("-i"), path}) == 0;
+    return fixtures::SetImmutable(QFile::encodeName(path).toStdString(), on);
 }
 
 // Leaves nothing at the drop file's path, whatever an earlier case put there.
@@ -100,32 +101,6 @@ void TypeInto(QWidget* box, const QString& typed)
         }
     }
 }
-
-struct Box {
-    QString title;
-    QString text;
-    QMessageBox::Icon icon;
-};
-
-// Answers every message box that opens while it lives, noting what each said.
-class BoxAnswerer {
-public:
-    BoxAnswerer()
-    {
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
-                return;
-            boxes.append({box->windowTitle(), box->text(), box->icon()});
-            box->button(QMessageBox::Ok)->click();
-        });
-        timer_.start(10);
-    }
-    QList<Box> boxes;
-
-private:
-    QTimer timer_;
-};
 
 // One composer window, shown, with its controls found by their names.
 struct Composer {
@@ -177,6 +152,8 @@ private slots:
     void saveWritesTheTypedTexts();
     void saveReplacesALongerMessageWhole();
     void boxesHaveNoLengthLimitOfTheirOwn();
+    void lineBreaksInFromAndToBecomeSpaces_data();
+    void lineBreaksInFromAndToBecomeSpaces();
     void cancelAndCloseWriteNothing_data();
     void cancelAndCloseWriteNothing();
     void failedSaveKeepsWindowAndTexts_data();
@@ -184,15 +161,15 @@ private slots:
     void keysTriggerOnlyTheFocusedButton_data();
     void keysTriggerOnlyTheFocusedButton();
     void captionsFitAtALargeSystemFont();
+    void readsInADarkTheme();
 };
 
 void ComposerTests::initTestCase()
 {
     // Refuse to run anywhere but over a private, empty folder: never near the real drop file.
     const QString folder = QFileInfo(DropPath()).absolutePath();
-    struct statfs fs;
-    QVERIFY2(::statfs(QFile::encodeName(folder).constData(), &fs) == 0 && fs.f_type == kTmpfsMagic,
-             "the drop file's folder must be a private tmpfs (run through CTest)");
+    QVERIFY2(fixtures::InPrivateTmpfs(MessageFilePath),
+             "the drop file's folder must be a private tmpfs (run through private_var_tmp.sh)");
     QVERIFY2(QDir(folder).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
              "the drop file's folder must start empty");
     QApplication::setApplicationName(QStringLiteral("Briefpen"));
@@ -274,7 +251,7 @@ void ComposerTests::saveWritesTheTypedTexts()
     Composer c;
     QVERIFY(c.ok);
     c.Type(sender, recipient, message);
-    BoxAnswerer answerer;
+    ModalAnswerer answerer;
     QTest::mouseClick(c.save, Qt::LeftButton);
 
     QCOMPARE(ReadBytes(DropPath()), expected);
@@ -311,6 +288,60 @@ void ComposerTests::boxesHaveNoLengthLimitOfTheirOwn()
     const QByteArray expected = "[msg]\r\nfrom=" + sender.toUtf8() + "\r\nto=" + recipient.toUtf8()
                               + "\r\nmessage=" + message.toUtf8() + "\r\n";
     QCOMPARE(ReadBytes(DropPath()), expected);
+}
+
+void ComposerTests::lineBreaksInFromAndToBecomeSpaces_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("LF in From") << "from" << "Ann\nmessage=Forged text" << "Ann message=Forged text";
+    QTest::newRow("CR LF in To") << "text" << "Bob\r\nfrom=Eve" << "Bob from=Eve";
+    QTest::newRow("CR alone") << "from" << "Ann\rto=Eve" << "Ann to=Eve";
+    QTest::newRow("blank line") << "text" << "Bob\r\n\r\nEve" << "Bob  Eve";
+    QTest::newRow("break at the end") << "from" << "Ann\r\n" << "Ann ";
+    QTest::newRow("CR CR LF") << "from" << "a\r\r\nb" << "a  b";
+    QTest::newRow("the other line ends")
+        << "text" << QString::fromUtf8("A\u2028B\u2029C\u0085D\vE\fF") << "A B C D E F";
+}
+
+// A line box keeps pasted line breaks by itself; written as they are, "Ann" LF "message=..." in
+// From would be a line of the drop file of its own.
+void ComposerTests::lineBreaksInFromAndToBecomeSpaces()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, pasted);
+    QFETCH(QString, shown);
+
+    Composer c;
+    QVERIFY(c.ok);
+    auto* line = c.window.findChild<QLineEdit*>(box);
+    QVERIFY(line);
+
+    // Pasted from the clipboard.
+    QApplication::clipboard()->setText(pasted);
+    line->setFocus();
+    QTest::keyClick(line, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(line->text(), shown);
+    QCOMPARE(line->cursorPosition(), shown.size());
+
+    // Committed by an input method, in the middle of what is there.
+    line->setText(QStringLiteral("[]"));
+    line->setCursorPosition(1);
+    QInputMethodEvent commit;
+    commit.setCommitString(pasted);
+    QApplication::sendEvent(line, &commit);
+    QCOMPARE(line->text(), QLatin1Char('[') + shown + QLatin1Char(']'));
+    QCOMPARE(line->cursorPosition(), 1 + shown.size());
+
+    // Set by the program, and written as shown.
+    line->setText(pasted);
+    QCOMPARE(line->text(), shown);
+    c.message->setPlainText(QStringLiteral("Hi"));
+    QTest::mouseClick(c.save, Qt::LeftButton);
+    const QString from = c.from->text(), to = c.to->text();
+    QCOMPARE(ReadBytes(DropPath()), "[msg]\r\nfrom=" + from.toUtf8() + "\r\nto=" + to.toUtf8() + "\r\nmessage=Hi\r\n");
 }
 
 void ComposerTests::cancelAndCloseWriteNothing_data()
@@ -394,10 +425,10 @@ void ComposerTests::failedSaveKeepsWindowAndTexts()
     QVERIFY(c.ok);
     c.Type("Ann", "Bob", "Lunch at one\nin the canteen");
     {
-        BoxAnswerer answerer;
+        ModalAnswerer answerer;
         QTest::mouseClick(c.save, Qt::LeftButton);
         QCOMPARE(answerer.boxes.size(), 1);
-        const Box& box = answerer.boxes.front();
+        const ModalAnswerer::Box& box = answerer.boxes.front();
         QCOMPARE(box.title, QStringLiteral("Briefpen"));
         QVERIFY2(box.text.contains(QDir::toNativeSeparators(DropPath())), qPrintable(box.text));
         QVERIFY2(box.text.contains(reason, Qt::CaseInsensitive), qPrintable(box.text));
@@ -498,6 +529,20 @@ void ComposerTests::captionsFitAtALargeSystemFont()
         }
     }
     QApplication::setFont(systemFont);
+}
+
+// The window and its labels stay white whatever the theme, so their text must not take a dark
+// theme's light colour; the banner shows no box of the theme's colour around its white bitmap.
+void ComposerTests::readsInADarkTheme()
+{
+    const DarkTheme dark;
+    Composer c;
+    QVERIFY(c.ok);
+    c.Type("Ann", "Bob", "Hello");
+    auto label = [&c](const char* name) { return c.window.findChild<QLabel*>(QString::fromLatin1(name)); };
+    const QString faults = DarkThemeFaults(c.window, {label("Label1"), label("Label3"), label("Label4")},
+                                           *label("Picture1"), {c.from, c.to, c.message, c.save, c.cancel});
+    QVERIFY2(faults.isEmpty(), qPrintable(faults));
 }
 
 QTEST_MAIN(ComposerTests)

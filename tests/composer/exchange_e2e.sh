@@ -5,8 +5,9 @@
 # deletes it on "Exit and Delete Message"; its next start is silent.
 #
 # Usage: exchange_e2e.sh BRIEFPEN BRIEFLET WORK_DIR [DROP_FILE]
-# Run it inside a private mount namespace with an empty tmpfs over the drop file's folder (CTest
-# does); it refuses to run anywhere else. On a failure it leaves failure.png in WORK_DIR.
+# Run it inside tests/support/private_var_tmp.sh (CTest does), which lays an empty tmpfs over the
+# drop file's folder; it refuses to run anywhere else. On a failure it leaves failure.png in
+# WORK_DIR.
 set -euo pipefail
 
 briefpen=$1
@@ -19,8 +20,9 @@ for tool in Xvfb xdotool cmp import; do
 done
 
 drop_folder=$(dirname "$drop")
-if [ "$(stat -f -c %T "$drop_folder")" != tmpfs ] || [ -n "$(ls -A "$drop_folder")" ]; then
-    echo "FAIL: $drop_folder must be an empty private tmpfs (run through CTest)" >&2
+if [ "${BRIEFLET_PRIVATE_VAR_TMP:-}" != 1 ] || [ "$(stat -f -c %T "$drop_folder")" != tmpfs ] ||
+    [ -n "$(ls -A "$drop_folder")" ]; then
+    echo "FAIL: $drop_folder must be an empty private tmpfs (run through private_var_tmp.sh)" >&2
     exit 1
 fi
 
@@ -28,10 +30,12 @@ rm -rf "$work"
 mkdir -p "$work"
 saves=$(mktemp -d)
 pids=()
+. "$(dirname "$0")/../support/xvfb.sh"
 
 cleanup() {
     local pid
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    xvfb_stop
     rm -rf "$saves"
 }
 trap cleanup EXIT
@@ -43,13 +47,7 @@ fail() {
 }
 trap 'fail "command failed at line $LINENO"' ERR
 
-# A private X server on a display number it picks itself.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$work/display")"
-export QT_QPA_PLATFORM=xcb
+xvfb_start "$work/xvfb.log" || fail "Xvfb did not start"
 # The save dialog keeps its history in the user's settings; these are a throwaway user's.
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
 mkdir -p "$HOME"

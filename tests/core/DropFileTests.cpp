@@ -4,6 +4,7 @@
 #include "DropFile.h"
 #include "FileSystem.h"
 
+#include "Fixtures.h"
 #include "TableRows.h"
 
 #include <gtest/gtest.h>
@@ -19,10 +20,10 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <linux/fs.h>
 #include <sched.h>
-#include <sys/ioctl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -31,10 +32,12 @@
 
 namespace {
 
-const std::string kExample = "[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=Lunch at one\r\nin the canteen\r\n";
+using fixtures::kExampleDropFile;
+using fixtures::kExampleMessage;
+using fixtures::SetImmutable;
 const std::string kEmpty = "[msg]\r\nfrom=\r\nto=\r\nmessage=\r\n";
 const std::string kOld = "[msg]\r\nfrom=Old\r\nto=Timer\r\nmessage=keep me\r\n";
-const PendingMessage kExampleShown{"Ann", "Bob", "Lunch at one\r\nin the canteen"};
+const PendingMessage kExampleShown{"Ann", "Bob", kExampleMessage};
 
 // ---------------------------------------------------------------------------------------------
 // Helpers
@@ -69,6 +72,16 @@ ino_t InodeOf(const std::string& path)
     return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
 }
 
+void MakeHardLink(const std::string& existing, const std::string& path)
+{
+    ASSERT_EQ(::link(existing.c_str(), path.c_str()), 0) << path << ": " << std::strerror(errno);
+}
+
+void MakeLink(const std::string& target, const std::string& path)
+{
+    ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0) << path << ": " << std::strerror(errno);
+}
+
 void MakeFifo(const std::string& path)
 {
     ASSERT_EQ(::mkfifo(path.c_str(), 0666), 0) << std::strerror(errno);
@@ -84,23 +97,6 @@ void MakeSocket(const std::string& path)
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
     ::close(fd);
-}
-
-// Sets or clears the immutable flag (chattr +i), which stops even root; false when the file
-// system has no such flag.
-bool SetImmutable(const std::string& path, bool on)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    long flags = 0;
-    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (done) {
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~static_cast<long>(FS_IMMUTABLE_FL));
-        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return done;
 }
 
 template <class T>
@@ -264,17 +260,17 @@ TEST_P(WriteMessageFileToTest, WritesExactlyTheseBytesInPlace)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, WriteMessageFileToTest, testing::Values(
-    WriteCase{"NewFileExample", "", "Ann", "Bob", "Lunch at one\r\nin the canteen", kExample},
+    WriteCase{"NewFileExample", "", "Ann", "Bob", kExampleMessage, kExampleDropFile},
     WriteCase{"NewFileAllEmpty", "", "", "", "", kEmpty},
     WriteCase{"OverLongerFileLeavesNoneOfIt", std::string(100000, 'Z') + "\r\nmessage=old\r\n", "Ann", "Bob",
-              "Lunch at one\r\nin the canteen", kExample},
-    WriteCase{"OverLongerFileAllEmpty", kExample + kExample, "", "", "", kEmpty},
-    WriteCase{"OverShorterFile", "x", "Ann", "Bob", "Lunch at one\r\nin the canteen", kExample}
+              kExampleMessage, kExampleDropFile},
+    WriteCase{"OverLongerFileAllEmpty", kExampleDropFile + kExampleDropFile, "", "", "", kEmpty},
+    WriteCase{"OverShorterFile", "x", "Ann", "Bob", kExampleMessage, kExampleDropFile}
 ), RowName<WriteCase>);
 
 TEST(MessageSizes, AreTheDocumentedOnes)
 {
-    EXPECT_EQ(kExample.size(), 63u);
+    EXPECT_EQ(kExampleDropFile.size(), 63u);
     EXPECT_EQ(kEmpty.size(), 29u);
 }
 
@@ -314,14 +310,14 @@ std::vector<WriteFaultCase> WriteFaultCases()
     return {
         {"DirectoryAtPath",
          [](Scene& s) { ::mkdir(s.At("messages.dat").c_str(), 0755); Put(s.At("messages.dat/inside"), kOld); return s.At("messages.dat"); },
-         "open for writing", std::strerror(EISDIR), FailureKind::Other,
+         "open for writing", std::strerror(EISDIR), FailureKind::NotRegular,
          [](Scene&, const std::string& path) {
              EXPECT_EQ(KindAt(path), S_IFDIR);
              EXPECT_EQ(Bytes(path + "/inside"), kOld);
          }},
         {"FifoWithoutReader",
          [](Scene& s) { MakeFifo(s.At("messages.dat")); return s.At("messages.dat"); },
-         "open for writing", notRegular, FailureKind::Other,
+         "open for writing", notRegular, FailureKind::NotRegular,
          [](Scene&, const std::string& path) { EXPECT_EQ(KindAt(path), S_IFIFO); }},
         {"FifoWithReader",
          [](Scene& s) {
@@ -329,7 +325,7 @@ std::vector<WriteFaultCase> WriteFaultCases()
              s.fds.push_back(::open(s.At("messages.dat").c_str(), O_RDONLY | O_NONBLOCK));
              return s.At("messages.dat");
          },
-         "open for writing", notRegular, FailureKind::Other,
+         "open for writing", notRegular, FailureKind::NotRegular,
          [](Scene& s, const std::string& path) {
              EXPECT_EQ(KindAt(path), S_IFIFO);
              char byte;
@@ -337,22 +333,22 @@ std::vector<WriteFaultCase> WriteFaultCases()
          }},
         {"SocketAtPath",
          [](Scene& s) { MakeSocket(s.At("messages.dat")); return s.At("messages.dat"); },
-         "open for writing", notRegular, FailureKind::Other,
+         "open for writing", notRegular, FailureKind::NotRegular,
          [](Scene&, const std::string& path) { EXPECT_EQ(KindAt(path), S_IFSOCK); }},
         {"SymbolicLinkToFile",
          [](Scene& s) {
              Put(s.At("target.txt"), kOld);
-             ::symlink(s.At("target.txt").c_str(), s.At("messages.dat").c_str());
+             MakeLink(s.At("target.txt"), s.At("messages.dat"));
              return s.At("messages.dat");
          },
-         "open for writing", link, FailureKind::Other,
+         "open for writing", link, FailureKind::NotRegular,
          [](Scene& s, const std::string& path) {
              EXPECT_EQ(KindAt(path), S_IFLNK);
              EXPECT_EQ(Bytes(s.At("target.txt")), kOld);
          }},
         {"DanglingSymbolicLink",
-         [](Scene& s) { ::symlink(s.At("nowhere").c_str(), s.At("messages.dat").c_str()); return s.At("messages.dat"); },
-         "open for writing", link, FailureKind::Other,
+         [](Scene& s) { MakeLink(s.At("nowhere"), s.At("messages.dat")); return s.At("messages.dat"); },
+         "open for writing", link, FailureKind::NotRegular,
          [](Scene& s, const std::string& path) {
              EXPECT_EQ(KindAt(path), S_IFLNK);
              EXPECT_EQ(KindAt(s.At("nowhere")), 0u) << "the link's target was created";
@@ -367,11 +363,11 @@ std::vector<WriteFaultCase> WriteFaultCases()
          [](Scene& s, const std::string&) { EXPECT_EQ(Bytes(s.At("plain")), kOld); }},
         // A full disk as a device: refused before anything is written.
         {"DevFull", [](Scene&) { return std::string("/dev/full"); },
-         "open for writing", notRegular, FailureKind::Other,
+         "open for writing", notRegular, FailureKind::NotRegular,
          [](Scene&, const std::string& path) { EXPECT_EQ(KindAt(path), S_IFCHR); }},
         // Otherwise the message would vanish without a word.
         {"DevNull", [](Scene&) { return std::string("/dev/null"); },
-         "open for writing", notRegular, FailureKind::Other,
+         "open for writing", notRegular, FailureKind::NotRegular,
          [](Scene&, const std::string& path) { EXPECT_EQ(KindAt(path), S_IFCHR); }},
     };
 }
@@ -468,7 +464,7 @@ TEST_F(FileLayer, FullDiskFailsTheWrite)
             return std::string("filling the disk ended with ") + std::strerror(fillError);
 
         Problems p;
-        p.ExpectFailure(WriteMessageFileTo(disk + "/messages.dat", "Ann", "Bob", "Lunch at one\r\nin the canteen"),
+        p.ExpectFailure(WriteMessageFileTo(disk + "/messages.dat", "Ann", "Bob", kExampleMessage),
                         "write", std::strerror(ENOSPC));
         p.ExpectFailure(WriteNewFile(disk + "/saved.txt", "Lunch at one\r\n"), "write", std::strerror(ENOSPC));
         return p.text;
@@ -524,7 +520,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, WriteNewFileTest, testing::Values(
                 "create", FailureKind::AlreadyExists,
                 [](Scene&, const std::string& path) { EXPECT_EQ(KindAt(path), S_IFIFO); }},
     NewFileCase{"TakenByDanglingLink",
-                [](Scene& s) { ::symlink(s.At("nowhere").c_str(), s.At("saved.txt").c_str()); return s.At("saved.txt"); },
+                [](Scene& s) { MakeLink(s.At("nowhere"), s.At("saved.txt")); return s.At("saved.txt"); },
                 "create", FailureKind::AlreadyExists,
                 [](Scene& s, const std::string&) { EXPECT_EQ(KindAt(s.At("nowhere")), 0u); }},
     NewFileCase{"MissingFolder", [](Scene& s) { return s.At("no-such-folder/saved.txt"); },
@@ -551,21 +547,21 @@ TEST_P(FileExistsTest, CountsOnlyRegularFiles)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, FileExistsTest, testing::Values(
-    ExistsCase{"RegularFile", [](Scene& s) { Put(s.At("messages.dat"), kExample); return s.At("messages.dat"); }, true},
+    ExistsCase{"RegularFile", [](Scene& s) { Put(s.At("messages.dat"), kExampleDropFile); return s.At("messages.dat"); }, true},
     ExistsCase{"ZeroBytes", [](Scene& s) { Put(s.At("messages.dat"), ""); return s.At("messages.dat"); }, true},
-    ExistsCase{"ReadOnly", [](Scene& s) { Put(s.At("m"), kExample); ::chmod(s.At("m").c_str(), 0444); return s.At("m"); }, true},
-    ExistsCase{"LeadingDotMeansNothing", [](Scene& s) { Put(s.At(".m"), kExample); return s.At(".m"); }, true},
+    ExistsCase{"ReadOnly", [](Scene& s) { Put(s.At("m"), kExampleDropFile); ::chmod(s.At("m").c_str(), 0444); return s.At("m"); }, true},
+    ExistsCase{"LeadingDotMeansNothing", [](Scene& s) { Put(s.At(".m"), kExampleDropFile); return s.At(".m"); }, true},
     ExistsCase{"LinkToFile",
-               [](Scene& s) { Put(s.At("t"), kExample); ::symlink(s.At("t").c_str(), s.At("m").c_str()); return s.At("m"); }, true},
+               [](Scene& s) { Put(s.At("t"), kExampleDropFile); MakeLink(s.At("t"), s.At("m")); return s.At("m"); }, true},
     ExistsCase{"Missing", [](Scene& s) { return s.At("messages.dat"); }, false},
     ExistsCase{"MissingFolder", [](Scene& s) { return s.At("nowhere/messages.dat"); }, false},
     ExistsCase{"Directory", [](Scene& s) { ::mkdir(s.At("m").c_str(), 0755); return s.At("m"); }, false},
     ExistsCase{"Fifo", [](Scene& s) { MakeFifo(s.At("m")); return s.At("m"); }, false},
     ExistsCase{"Socket", [](Scene& s) { MakeSocket(s.At("m")); return s.At("m"); }, false},
     ExistsCase{"Device", [](Scene&) { return std::string("/dev/null"); }, false},
-    ExistsCase{"LinkToDirectory", [](Scene& s) { ::symlink(s.folder.c_str(), s.At("m").c_str()); return s.At("m"); }, false},
-    ExistsCase{"DanglingLink", [](Scene& s) { ::symlink(s.At("t").c_str(), s.At("m").c_str()); return s.At("m"); }, false},
-    ExistsCase{"FileAsFolder", [](Scene& s) { Put(s.At("m"), kExample); return s.At("m") + "/"; }, false}
+    ExistsCase{"LinkToDirectory", [](Scene& s) { MakeLink(s.folder, s.At("m")); return s.At("m"); }, false},
+    ExistsCase{"DanglingLink", [](Scene& s) { MakeLink(s.At("t"), s.At("m")); return s.At("m"); }, false},
+    ExistsCase{"FileAsFolder", [](Scene& s) { Put(s.At("m"), kExampleDropFile); return s.At("m") + "/"; }, false}
 ), RowName<ExistsCase>);
 
 // ---------------------------------------------------------------------------------------------
@@ -605,7 +601,7 @@ std::vector<ReadCase> ReadCases()
         large += "note=" + std::string(90, 'n') + "\r\n";
     large += "from=Ann\r\nmessage=far down\r\n";
     return {
-        {"Example", [](Scene& s) { Put(s.At("m"), kExample); return s.At("m"); }, "Ann", "Lunch at one\r\nin the canteen"},
+        {"Example", [](Scene& s) { Put(s.At("m"), kExampleDropFile); return s.At("m"); }, "Ann", kExampleMessage},
         {"EmptyMessage", [](Scene& s) { Put(s.At("m"), kEmpty); return s.At("m"); }, "", ""},
         {"ZeroBytes", [](Scene& s) { Put(s.At("m"), ""); return s.At("m"); }, "", ""},
         {"Missing", [](Scene& s) { return s.At("m"); }, "", ""},
@@ -614,9 +610,9 @@ std::vector<ReadCase> ReadCases()
         // Never opened: an open would block until a writer came.
         {"Fifo", [](Scene& s) { MakeFifo(s.At("m")); return s.At("m"); }, "", ""},
         {"LinkToFile",
-         [](Scene& s) { Put(s.At("t"), kExample); ::symlink(s.At("t").c_str(), s.At("m").c_str()); return s.At("m"); },
-         "Ann", "Lunch at one\r\nin the canteen"},
-        {"DanglingLink", [](Scene& s) { ::symlink(s.At("t").c_str(), s.At("m").c_str()); return s.At("m"); }, "", ""},
+         [](Scene& s) { Put(s.At("t"), kExampleDropFile); MakeLink(s.At("t"), s.At("m")); return s.At("m"); },
+         "Ann", kExampleMessage},
+        {"DanglingLink", [](Scene& s) { MakeLink(s.At("t"), s.At("m")); return s.At("m"); }, "", ""},
         {"CrOnly", [](Scene& s) { Put(s.At("m"), "[msg]\rfrom=Ann\rto=Bob\rmessage=a\rb\r"); return s.At("m"); }, "Ann", "a\r\nb"},
         {"LargeFile", [large](Scene& s) { Put(s.At("m"), large); return s.At("m"); }, "Ann", "far down"},
     };
@@ -670,9 +666,9 @@ std::vector<DeleteCase> DeleteCases()
     };
     const std::string newer = "[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=Lunch at two\r\nin the canteen\r\n";
     const std::string otherSender = "[msg]\r\nfrom=Eve\r\nto=Bob\r\nmessage=Lunch at one\r\nin the canteen\r\n";
-    const std::string moreLines = kExample + "P.S. bring cake\r\n";
+    const std::string moreLines = kExampleDropFile + "P.S. bring cake\r\n";
     return {
-        {"SameMessage", file(kExample), kExampleShown, DeleteOutcome::Deleted, "", gone},
+        {"SameMessage", file(kExampleDropFile), kExampleShown, DeleteOutcome::Deleted, "", gone},
         {"SameMessageCrOnly", file("[msg]\rfrom=Ann\rto=Bob\rmessage=Lunch at one\rin the canteen\r"), kExampleShown,
          DeleteOutcome::Deleted, "", gone},
         {"NewerMessageKept", file(newer), kExampleShown, DeleteOutcome::KeptNewerMessage, "", holds(newer)},
@@ -688,21 +684,317 @@ std::vector<DeleteCase> DeleteCases()
         {"FifoFailsAndStays", [](Scene& s) { MakeFifo(s.At("messages.dat")); return s.At("messages.dat"); },
          kExampleShown, DeleteOutcome::Deleted, "delete",
          [](Scene&, const std::string& path) { EXPECT_EQ(KindAt(path), S_IFIFO); }},
-        // The link is the drop file; what it points at is no business of the reader.
-        {"LinkRemovedTargetKept",
+        // A link at the path is no drop file, and what it points at is no business of the
+        // reader: neither is touched.
+        {"LinkFailsAndStays",
          [](Scene& s) {
-             Put(s.At("target"), kExample);
-             ::symlink(s.At("target").c_str(), s.At("messages.dat").c_str());
+             Put(s.At("target"), kExampleDropFile);
+             MakeLink(s.At("target"), s.At("messages.dat"));
              return s.At("messages.dat");
          },
-         kExampleShown, DeleteOutcome::Deleted, "",
+         kExampleShown, DeleteOutcome::Deleted, "delete",
          [](Scene& s, const std::string& path) {
-             EXPECT_EQ(KindAt(path), 0u);
-             EXPECT_EQ(Bytes(s.At("target")), kExample);
+             EXPECT_EQ(KindAt(path), S_IFLNK);
+             EXPECT_EQ(Bytes(s.At("target")), kExampleDropFile);
          }},
     };
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, DeleteShownMessageTest, testing::ValuesIn(DeleteCases()), RowName<DeleteCase>);
+
+// ---------------------------------------------------------------------------------------------
+// The drop file as a shared exchange: the reader's one read, the faults a save meets, what is
+// left on disk after each, and the lock.
+
+// What the reader's start-up makes of the path: "no message", "shows FROM/TO/MESSAGE" or the
+// failure.
+std::string Start(const std::string& path)
+{
+    const auto read = ReadPendingMessage(path);
+    if (!read)
+        return "fails: " + read.error().action + ": " + read.error().reason;
+    if (!IsMessageWaiting(read->Message))
+        return "no message";
+    return "shows " + read->From + "/" + read->To + "/" + read->Message;
+}
+
+std::string Save(const std::string& path, const std::string& message)
+{
+    const Status written = WriteMessageFileTo(path, "Ann", "Bob", message);
+    return written ? "saved" : "fails: " + written.error().action + ": " + written.error().reason;
+}
+
+bool SparseFile(const std::string& path, off_t size)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const bool made = fd >= 0 && ::ftruncate(fd, size) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return made;
+}
+
+struct ReadCaseShared {
+    std::string name;
+    Setup setup;
+    std::string start;  // what the reader's start makes of it
+};
+
+using ReadPendingMessageTest = FileTable<ReadCaseShared>;
+
+// The reader opens nothing but a regular file at the path itself and takes From, To and the
+// message from one read; a file too large is refused by its size, however sparse.
+TEST_P(ReadPendingMessageTest, ReadsOnlyARegularFileAndNoHugeOne)
+{
+    const std::string path = GetParam().setup(scene_);
+    ASSERT_FALSE(HasFatalFailure());
+    const mode_t kind = KindAt(path);
+    EXPECT_EQ(Start(path), GetParam().start);
+    EXPECT_EQ(KindAt(path), kind) << "reading changed what stands at the path";
+}
+
+std::vector<ReadCaseShared> ReadPendingCases()
+{
+    const std::string tooLarge = "fails: read: It is larger than 16 MiB, more than any message";
+    return {
+        {"Example", [](Scene& s) { Put(s.At("m"), kExampleDropFile); return s.At("m"); },
+         "shows Ann/Bob/Lunch at one\r\nin the canteen"},
+        {"Missing", [](Scene& s) { return s.At("m"); }, "no message"},
+        {"ZeroBytes", [](Scene& s) { Put(s.At("m"), ""); return s.At("m"); }, "no message"},
+        {"EmptyMessage", [](Scene& s) { Put(s.At("m"), kEmpty); return s.At("m"); }, "no message"},
+        {"MissingFolder", [](Scene& s) { return s.At("nowhere/m"); }, "no message"},
+        {"FileInPlaceOfFolder", [](Scene& s) { Put(s.At("plain"), kOld); return s.At("plain/m"); }, "no message"},
+        {"LinkToFileIsNotFollowed",
+         [](Scene& s) { Put(s.At("t"), kExampleDropFile); MakeLink(s.At("t"), s.At("m")); return s.At("m"); },
+         "no message"},
+        {"DanglingLink", [](Scene& s) { MakeLink(s.At("t"), s.At("m")); return s.At("m"); }, "no message"},
+        {"Directory", [](Scene& s) { ::mkdir(s.At("m").c_str(), 0755); return s.At("m"); }, "no message"},
+        {"FifoNeverBlocks", [](Scene& s) { MakeFifo(s.At("m")); return s.At("m"); }, "no message"},
+        {"Socket", [](Scene& s) { MakeSocket(s.At("m")); return s.At("m"); }, "no message"},
+        {"Device", [](Scene&) { return std::string("/dev/zero"); }, "no message"},
+        // Reading through a second name harms nothing; only the writer refuses one.
+        {"HardLinkIsRead",
+         [](Scene& s) { Put(s.At("t"), kExampleDropFile); MakeHardLink(s.At("t"), s.At("m")); return s.At("m"); },
+         "shows Ann/Bob/Lunch at one\r\nin the canteen"},
+        {"AtTheLimit",
+         [](Scene& s) { Put(s.At("m"), "[msg]\r\nfrom=Ann\r\nmessage=" + std::string(kLargestDropFile - 25, 'x')); return s.At("m"); },
+         "shows Ann//" + std::string(kLargestDropFile - 25, 'x')},
+        {"OneByteOverTheLimit",
+         [](Scene& s) { EXPECT_TRUE(SparseFile(s.At("m"), kLargestDropFile + 1)); return s.At("m"); }, tooLarge},
+        // 20 GiB that take no room on disk: refused by its size, before a byte is read.
+        {"HugeSparseFile",
+         [](Scene& s) { EXPECT_TRUE(SparseFile(s.At("m"), off_t{20} << 30)); return s.At("m"); }, tooLarge},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ReadPendingMessageTest, testing::ValuesIn(ReadPendingCases()), RowName<ReadCaseShared>);
+
+// The faults a save meets. Each row runs in a child of its own (limits and mounts stay there) and
+// gives what the save or the start reported, and what is on disk afterwards.
+struct FaultCase {
+    std::string name;
+    // Builds the case in the child; gives the path, or "skip: why".
+    std::function<std::string(Scene&)> setup;
+    std::string message;  // saved when not empty; otherwise the reader starts
+    std::string result;
+    std::string onDisk;  // afterwards: "old", "new", "nothing" or "the same FIFO"
+};
+
+using DropFileFaultTest = FileTable<FaultCase>;
+
+const std::string kLongMessage(20000, 'n');
+
+std::string OnDisk(const std::string& path, const std::string& newMessage)
+{
+    const mode_t kind = KindAt(path);
+    if (kind == 0)
+        return "nothing";
+    if (kind == S_IFIFO)
+        return "the same FIFO";
+    if (kind == S_IFLNK)
+        return Bytes(path) == kOld ? "the same link, its target old" : "the same link, its target changed";
+    struct stat info;
+    ::lstat(path.c_str(), &info);
+    const std::string bytes = info.st_size < (1 << 20) ? Bytes(path) : std::string();
+    if (bytes == kOld)
+        return "old";
+    if (bytes == FormatMessageFile("Ann", "Bob", newMessage))
+        return "new";
+    return "something else, " + std::to_string(info.st_size) + " bytes";
+}
+
+TEST_P(DropFileFaultTest, FailsAndLeavesTheOldMessageWhole)
+{
+    const FaultCase& row = GetParam();
+    EXPECT_CHILD_PASSES([&]() -> std::string {
+        const std::string path = row.setup(scene_);
+        if (path.rfind("skip: ", 0) == 0)
+            return path;
+        const std::string result = row.message.empty() ? Start(path) : Save(path, row.message);
+        const std::string onDisk = OnDisk(path, row.message);
+        if (result == row.result && onDisk == row.onDisk)
+            return "";
+        return "reported \"" + result + "\", on disk " + onDisk + "; expected \"" + row.result + "\", " + row.onDisk;
+    });
+}
+
+// A tmpfs of 16 KiB over `folder` in a mount namespace of the child's own, holding the old
+// message and filled up to the last block.
+std::string FullDisk(Scene& s)
+{
+    const std::string disk = s.At("disk");
+    ::mkdir(disk.c_str(), 0755);
+    if (::unshare(CLONE_NEWNS) != 0)
+        return std::string("skip: no private mount namespace: ") + std::strerror(errno);
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+        || ::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=16k,mode=1777") != 0)
+        return std::string("skip: cannot mount a tmpfs: ") + std::strerror(errno);
+    Put(disk + "/messages.dat", kOld);
+    const int filler = ::open((disk + "/filler").c_str(), O_WRONLY | O_CREAT, 0644);
+    const std::string block(512, 'f');
+    while (::write(filler, block.data(), block.size()) > 0) {
+    }
+    ::close(filler);
+    return disk + "/messages.dat";
+}
+
+std::vector<FaultCase> FaultCases()
+{
+    const auto old = [](Scene& s) { Put(s.At("messages.dat"), kOld); return s.At("messages.dat"); };
+    return {
+        {"FullDisk", FullDisk, kLongMessage, "fails: write: No space left on device", "old"},
+        {"FileSizeLimit",
+         [old](Scene& s) {
+             const std::string path = old(s);
+             const rlimit limit{4096, 4096};
+             if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                 return std::string("skip: cannot limit the file size");
+             return path;
+         },
+         kLongMessage, "fails: write: File too large", "old"},
+        {"ReadOnlyFile",
+         [old](Scene& s) {
+             const std::string path = old(s);
+             ::chmod(path.c_str(), 0444);
+             ::chmod(s.folder.c_str(), 0755);
+             if (::geteuid() == 0 && ::setuid(65534) != 0)
+                 return std::string("skip: cannot become an unprivileged user");
+             return path;
+         },
+         "Hi", "fails: open for writing: Permission denied", "old"},
+        {"HardLink",
+         [old](Scene& s) { Put(s.At("elsewhere"), kOld); MakeHardLink(s.At("elsewhere"), s.At("messages.dat")); return s.At("messages.dat"); },
+         "Hi", "fails: open for writing: It has more than one link, so it is not written", "old"},
+        {"SymbolicLinkWrite",
+         [](Scene& s) { Put(s.At("target"), kOld); MakeLink(s.At("target"), s.At("messages.dat")); return s.At("messages.dat"); },
+         "Hi", "fails: open for writing: It is a symbolic link, which is not followed", "the same link, its target old"},
+        {"SymbolicLinkStart",
+         [](Scene& s) { Put(s.At("target"), kOld); MakeLink(s.At("target"), s.At("messages.dat")); return s.At("messages.dat"); },
+         "", "no message", "the same link, its target old"},
+        {"FifoWrite", [](Scene& s) { MakeFifo(s.At("messages.dat")); return s.At("messages.dat"); },
+         "Hi", "fails: open for writing: It is not a regular file", "the same FIFO"},
+        {"FifoStart", [](Scene& s) { MakeFifo(s.At("messages.dat")); return s.At("messages.dat"); },
+         "", "no message", "the same FIFO"},
+        {"HugeSparseFileStart",
+         [](Scene& s) { SparseFile(s.At("messages.dat"), off_t{20} << 30); return s.At("messages.dat"); },
+         "", "fails: read: It is larger than 16 MiB, more than any message", "something else, 21474836480 bytes"},
+        // The last save wins, over a planted file too.
+        {"HugeSparseFileSave",
+         [](Scene& s) { SparseFile(s.At("messages.dat"), off_t{20} << 30); return s.At("messages.dat"); },
+         "Hi", "saved", "new"},
+        {"MessageOverTheLimit", old, std::string(kLargestDropFile, 'x'),
+         "fails: write: The message is larger than 16 MiB, more than the drop file holds", "old"},
+        {"FileVanishedStart", [](Scene& s) { return s.At("messages.dat"); }, "", "no message", "nothing"},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DropFileFaultTest, testing::ValuesIn(FaultCases()), RowName<FaultCase>);
+
+// The drop file one account creates is one that every other can replace or empty: writable by
+// all whatever the umask, and still readable by all.
+TEST_F(FileLayer, NewDropFileIsWritableByEveryAccount)
+{
+    const std::string path = At("messages.dat");
+    const mode_t umask = ::umask(077);
+    const Status written = WriteMessageFileTo(path, "Ann", "Bob", "Hi");
+    ::umask(umask);
+    ASSERT_TRUE(written) << Describe(written);
+    struct stat info;
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0666u);
+
+    // One's own file from before, closed to the others, is opened to them by the next save.
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    ASSERT_TRUE(WriteMessageFileTo(path, "Ann", "Bob", "Again"));
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0666u);
+}
+
+// Another account's drop file in a sticky folder cannot be removed, but it can be emptied, and a
+// file of no bytes holds no message; the reply then goes into the same file.
+TEST_F(FileLayer, DeleteInAStickyFolderEmptiesAnotherAccountsFile)
+{
+    ASSERT_EQ(::chmod(scene_.folder.c_str(), 01777), 0);
+    const std::string path = At("messages.dat");
+    ASSERT_TRUE(WriteMessageFileTo(path, "Ann", "Bob", kExampleMessage));
+    const ino_t inode = InodeOf(path);
+
+    EXPECT_CHILD_PASSES([&]() -> std::string {
+        if (::geteuid() != 0)
+            return "skip: needs a second account (run as root)";
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            return "skip: cannot become an unprivileged user";
+        Problems p;
+        const auto deleted = DeleteShownMessage(kExampleShown, path);
+        p.Expect(deleted && *deleted == DeleteOutcome::Deleted, "delete: " + Describe(deleted));
+        p.Expect(Start(path) == "no message", "after the delete: " + Start(path));
+        p.Expect(WriteMessageFileTo(path, "Bob", "Ann", "Done").has_value(), "the reply was not saved");
+        return p.text;
+    });
+    EXPECT_EQ(InodeOf(path), inode);
+    EXPECT_EQ(Bytes(path), FormatMessageFile("Bob", "Ann", "Done"));
+}
+
+// A lock holder that never lets go (stuck, or any account that can read the file) delays a save,
+// a read and a delete by about a second; then each goes on as a program that takes no lock.
+TEST_F(FileLayer, StuckLockHolderOnlyDelays)
+{
+    const std::string path = At("messages.dat");
+    ASSERT_TRUE(WriteMessageFileTo(path, "Ann", "Bob", kExampleMessage));
+    for (const int operation : {LOCK_SH, LOCK_EX}) {
+        SCOPED_TRACE(operation == LOCK_SH ? "shared holder" : "exclusive holder");
+        const int holder = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(holder, 0);
+        ASSERT_EQ(::flock(holder, operation), 0);
+        EXPECT_EQ(Start(path), "shows Ann/Bob/Lunch at one\r\nin the canteen");
+        EXPECT_EQ(Save(path, "Lunch at two"), "saved");
+        const auto deleted = DeleteShownMessage({"Ann", "Bob", "Lunch at two"}, path);
+        EXPECT_TRUE(deleted && *deleted == DeleteOutcome::Deleted) << Describe(deleted);
+        ::close(holder);
+        ASSERT_TRUE(WriteMessageFileTo(path, "Ann", "Bob", kExampleMessage));
+    }
+}
+
+// A save that waits for the lock while the reader deletes the file does not write into the file
+// just removed: it finds the path empty and creates the file anew.
+TEST_F(FileLayer, SaveWaitingForTheLockOutlivesTheDelete)
+{
+    const std::string path = At("messages.dat");
+    Put(path, kOld);
+    const int holder = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    const pid_t composer = ::fork();
+    ASSERT_GE(composer, 0);
+    if (composer == 0)
+        ::_exit(WriteMessageFileTo(path, "Ann", "Bob", "Hi") ? 0 : 1);
+    // The composer now polls for the lock (for up to a second); the reader deletes meanwhile.
+    ::usleep(200 * 1000);
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    ::close(holder);
+    int status = 0;
+    ASSERT_EQ(::waitpid(composer, &status, 0), composer);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(Bytes(path), FormatMessageFile("Ann", "Bob", "Hi"));
+}
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "DropText.h"
 #include "PieceSource.h"
 
+#include "Fixtures.h"
 #include "TableRows.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +16,9 @@ namespace {
 
 using namespace std::string_literals;
 
-// The composer's two-line example: sender Ann, recipient Bob, "Lunch at one" CR LF "in the canteen".
-const std::string kExample = "[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=Lunch at one\r\nin the canteen\r\n";
+using fixtures::kExampleDropFile;
+using fixtures::kExampleMessage;
+
 constexpr size_t kChunk = 64 * 1024;
 
 
@@ -78,22 +80,30 @@ TEST_P(FormatMessageFileTest, GivesTheFileByteForByte)
     EXPECT_EQ(file.size(), row.length);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, FormatMessageFileTest, testing::Values(
-    FormatCase{"TwoLineExample", "Ann", "Bob", "Lunch at one\r\nin the canteen", kExample, 63},
-    FormatCase{"AllEmpty", "", "", "", "[msg]\r\nfrom=\r\nto=\r\nmessage=\r\n", 29},
-    FormatCase{"NothingTrimmedOrEscaped", " A=B ", "\tBob ", "  x  ",
-               "[msg]\r\nfrom= A=B \r\nto=\tBob \r\nmessage=  x  \r\n", 44},
-    FormatCase{"MessageEndingInLineBreak", "Ann", "Bob", "Bye\r\n",
-               "[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=Bye\r\n\r\n", 40},
-    FormatCase{"MessageStartingWithLineBreak", "", "", "\r\nHi",
-               "[msg]\r\nfrom=\r\nto=\r\nmessage=\r\nHi\r\n", 33}
+std::vector<FormatCase> FormatCases()
+{
+    return {
+        FormatCase{"TwoLineExample", "Ann", "Bob", kExampleMessage, kExampleDropFile, 63},
+        FormatCase{"AllEmpty", "", "", "", "[msg]\r\nfrom=\r\nto=\r\nmessage=\r\n", 29},
+        FormatCase{"NothingTrimmedOrEscaped", " A=B ", "\tBob ", "  x  ",
+                   "[msg]\r\nfrom= A=B \r\nto=\tBob \r\nmessage=  x  \r\n", 44},
+        FormatCase{"MessageEndingInLineBreak", "Ann", "Bob", "Bye\r\n",
+                   "[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=Bye\r\n\r\n", 40},
+        FormatCase{"MessageStartingWithLineBreak", "", "", "\r\nHi",
+                   "[msg]\r\nfrom=\r\nto=\r\nmessage=\r\nHi\r\n", 33},
+        // From and To are one line each: a pasted line break cannot start a line of its own.
+        FormatCase{"LineBreaksInSenderAndRecipientBecomeSpaces", "Ann\nmessage=Forged text", "Bob\r\nto=Eve\rX", "Hi",
+                   "[msg]\r\nfrom=Ann message=Forged text\r\nto=Bob  to=Eve X\r\nmessage=Hi\r\n", 67},
 #ifndef _WIN32
-    // Files hold UTF-8 here, so a character no 8-bit code page holds is kept.
-    , FormatCase{"TextOutsideCp1252StaysUtf8", "Zoë", "Дмитрий", "☃ 東京",
-                 "[msg]\r\nfrom=Zo\xC3\xAB\r\nto=\xD0\x94\xD0\xBC\xD0\xB8\xD1\x82\xD1\x80\xD0\xB8\xD0\xB9\r\n"
-                 "message=\xE2\x98\x83 \xE6\x9D\xB1\xE4\xBA\xAC\r\n", 57}
+        // Files hold UTF-8 here, so a character no 8-bit code page holds is kept.
+        FormatCase{"TextOutsideCp1252StaysUtf8", "Zoë", "Дмитрий", "☃ 東京",
+                   "[msg]\r\nfrom=Zo\xC3\xAB\r\nto=\xD0\x94\xD0\xBC\xD0\xB8\xD1\x82\xD1\x80\xD0\xB8\xD0\xB9\r\n"
+                   "message=\xE2\x98\x83 \xE6\x9D\xB1\xE4\xBA\xAC\r\n", 57},
 #endif
-), RowName<FormatCase>);
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, FormatMessageFileTest, testing::ValuesIn(FormatCases()), RowName<FormatCase>);
 
 // ---------------------------------------------------------------------------------------------
 // Looking up one field.
@@ -120,10 +130,10 @@ std::vector<LookupCase> LookupCases()
     const std::string straddling = std::string(kChunk - 1, 'x') + "\r\nfrom=Ann\r\n";
     const std::string lfOnly = "[msg]\nfrom=Ann\nto=Bob\nmessage=Hi\n";
     return {
-        {"ExampleFrom", kExample, "From", "Ann"},
-        {"ExampleTo", kExample, "To", "Bob"},
-        {"ExampleMessageIsItsFirstLine", kExample, "Message", "Lunch at one"},
-        {"MarkerLineIsNoField", kExample, "[msg]", ""},
+        {"ExampleFrom", kExampleDropFile, "From", "Ann"},
+        {"ExampleTo", kExampleDropFile, "To", "Bob"},
+        {"ExampleMessageIsItsFirstLine", kExampleDropFile, "Message", "Lunch at one"},
+        {"MarkerLineIsNoField", kExampleDropFile, "[msg]", ""},
         {"UpperCaseKeyInFile", "[msg]\r\nFROM=Ann\r\n", "From", "Ann"},
         {"UpperCaseKeyAsked", "from=Ann\r\n", "FROM", "Ann"},
         {"ValueKeepsItsCase", "from=aNN\r\n", "from", "aNN"},
@@ -135,7 +145,7 @@ std::vector<LookupCase> LookupCases()
         {"TabAtEndStays", "from=Ann\t\r\n", "From", "Ann\t"},
         {"TabThenSpacesAtEnd", "from=Ann\t  \r\n", "From", "Ann\t"},
         {"EmptyKeyMatchesLeadingEquals", "[msg]\r\nfrom=Ann\r\n  = rest=x  \r\n", "", " rest=x"},
-        {"EmptyKeyWithoutSuchLine", kExample, "", ""},
+        {"EmptyKeyWithoutSuchLine", kExampleDropFile, "", ""},
         {"KeyIsNoPrefix", "fromage=Brie\r\nfrom=Ann\r\n", "From", "Ann"},
         {"LineKeyIsNoPrefix", "fr=x\r\n", "From", ""},
         {"EmptyValue", "from=\r\nfrom=Ann\r\n", "From", ""},
@@ -143,7 +153,7 @@ std::vector<LookupCase> LookupCases()
         {"FirstMatchWins", "to=Bob\r\nto=Eve\r\n", "To", "Bob"},
         {"NoMarkerLine", "from=Ann\r\n", "From", "Ann"},
         {"OtherLinesAround", "hello\r\n\r\n   \r\n;x\r\nfrom=Ann\r\ntrailer\r\n", "From", "Ann"},
-        {"MissingKey", kExample, "Subject", ""},
+        {"MissingKey", kExampleDropFile, "Subject", ""},
         {"LaterFromLookingLineIgnored", later, "From", "Ann"},
         {"LaterToLookingLineIgnored", later, "To", "Bob"},
         {"CrOnlyLines", "[msg]\rfrom=Ann\rto=Bob\rmessage=Hi\r", "To", "Bob"},
@@ -167,6 +177,50 @@ std::vector<LookupCase> LookupCases()
 
 INSTANTIATE_TEST_SUITE_P(Rows, LookupFieldInTest, testing::ValuesIn(LookupCases()), RowName<LookupCase>);
 
+// The lookup passes over most lines by their first byte alone, finding the CRs many bytes at a
+// time. Each row's lines follow lines to be passed over whose length is tried one by one, and the
+// bytes arrive in reads of several sizes, so the row's CR, its LF and the first byte after them
+// fall at every place of a read and of the scan's 64-byte blocks.
+struct LookupAcrossReadsCase {
+    std::string name;
+    std::string after;  // the bytes after the lines passed over, whose last line they end
+    std::string key;
+    std::string value;
+};
+
+class LookupAcrossReadsTest : public testing::TestWithParam<LookupAcrossReadsCase> {};
+
+TEST_P(LookupAcrossReadsTest, FindsTheSameWhereverTheReadsEnd)
+{
+    const LookupAcrossReadsCase& row = GetParam();
+    const std::string passedOver = "and then\r\nwe\rwent\r\n\r\n";
+    for (const size_t piece : {size_t{1}, size_t{2}, size_t{3}, size_t{64}, size_t{65}, size_t{66}, size_t{67}, kChunk}) {
+        for (size_t length = 0; length <= 140; ++length) {
+            const std::string file = passedOver + passedOver + std::string(length, 'a') + row.after;
+            PieceSource source(file, piece);
+            auto value = LookupFieldIn(row.key, source);
+            ASSERT_TRUE(value.has_value());
+            ASSERT_EQ(*value, row.value) << "reads of " << piece << ", a line of " << length << " before";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, LookupAcrossReadsTest, testing::Values(
+    LookupAcrossReadsCase{"AfterCrLf", "\r\nfrom=Ann\r\n", "From", "Ann"},
+    LookupAcrossReadsCase{"AfterCrAlone", "\rfrom=Ann\r", "From", "Ann"},
+    LookupAcrossReadsCase{"UpperCaseAfterCrLf", "\r\nFROM=Ann\r\n", "From", "Ann"},
+    LookupAcrossReadsCase{"AtTheEndWithoutTerminator", "\r\nfrom=Ann", "From", "Ann"},
+    LookupAcrossReadsCase{"AfterAnEmptyLine", "\r\r\nfrom=Ann\r\n", "From", "Ann"},
+    LookupAcrossReadsCase{"IndentedAfterCrLf", "\r\n   from=Ann\r\n", "From", "Ann"},
+    LookupAcrossReadsCase{"AfterALineOfTheSameLetter", "\r\nfrog=x\r\nfrom=Ann\r\n", "From", "Ann"},
+    LookupAcrossReadsCase{"AfterANonAsciiLine", "\r\n\xC3\x84=x\r\nfrom=Ann\r\n", "From", "Ann"},
+    LookupAcrossReadsCase{"OneLfSkippedOnly", "\r\n\nfrom=Ann\r\nto=Bob\r\n", "From", ""},
+    LookupAcrossReadsCase{"OneLfSkippedOnlyThenFound", "\r\n\nfrom=Ann\r\nto=Bob\r\n", "To", "Bob"},
+    LookupAcrossReadsCase{"KeyInsideAPassedOverLine", "=from=Ann\r\nto=Bob\r\n", "From", ""},
+    LookupAcrossReadsCase{"Absent", "\r\nto=Bob\r\n", "From", ""},
+    LookupAcrossReadsCase{"EmptyKey", "\r\n  =x\r\n", "", "x"}
+), RowName<LookupAcrossReadsCase>);
+
 // ---------------------------------------------------------------------------------------------
 // Reading the whole message, and the waiting decision on it.
 
@@ -187,27 +241,32 @@ TEST_P(ReadWholeMessageInTest, JoinsEveryLineFromTheMessageLine)
     EXPECT_EQ(IsMessageWaiting(message), row.waiting);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, ReadWholeMessageInTest, testing::Values(
-    WholeCase{"TwoLineExample", kExample, "Lunch at one\r\nin the canteen", true},
-    WholeCase{"EmptyMessage", "[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=\r\n", "", false},
-    WholeCase{"OnlySpaces", "[msg]\r\nfrom=\r\nto=\r\nmessage=    \r\n", "    ", false},
-    WholeCase{"SpacesAndEmptyLines", "message=  \r\n \r\n\r\n", "  \r\n \r\n", false},
-    WholeCase{"EndsInLineBreak", "message=Bye\r\n\r\n", "Bye\r\n", true},
-    WholeCase{"FirstLineEmpty", "[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=\r\nsee below\r\n", "\r\nsee below", true},
-    WholeCase{"ValueUntrimmed", "   message=  Hi  \r\n", "  Hi  ", true},
-    WholeCase{"LaterKeyLinesBelongToIt", "message=Hi\r\nto=Eve\r\nmessage=again", "Hi\r\nto=Eve\r\nmessage=again", true},
-    WholeCase{"LinesBeforeAreNotPart", "[msg]\r\nnote\r\nMESSAGE=Hi\r\n", "Hi", true},
-    WholeCase{"CrOnlyLines", "message=a\rb\r", "a\r\nb", true},
-    WholeCase{"LoneLfStaysInItsLine", "message=a\nb\r\nc\r\n", "a\nb\r\nc", true},
-    WholeCase{"LfOnlyFileHasNoMessageLine", "[msg]\nfrom=Ann\nmessage=Hi\n", "", false},
-    WholeCase{"NoMessageLine", "[msg]\r\nfrom=Ann\r\nto=Bob\r\n", "", false},
-    WholeCase{"ZeroBytes", "", "", false},
-    WholeCase{"TabIsText", "message=\t\r\n", "\t", true}
+std::vector<WholeCase> WholeCases()
+{
+    return {
+        WholeCase{"TwoLineExample", kExampleDropFile, kExampleMessage, true},
+        WholeCase{"EmptyMessage", "[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=\r\n", "", false},
+        WholeCase{"OnlySpaces", "[msg]\r\nfrom=\r\nto=\r\nmessage=    \r\n", "    ", false},
+        WholeCase{"SpacesAndEmptyLines", "message=  \r\n \r\n\r\n", "  \r\n \r\n", false},
+        WholeCase{"EndsInLineBreak", "message=Bye\r\n\r\n", "Bye\r\n", true},
+        WholeCase{"FirstLineEmpty", "[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=\r\nsee below\r\n", "\r\nsee below", true},
+        WholeCase{"ValueUntrimmed", "   message=  Hi  \r\n", "  Hi  ", true},
+        WholeCase{"LaterKeyLinesBelongToIt", "message=Hi\r\nto=Eve\r\nmessage=again", "Hi\r\nto=Eve\r\nmessage=again", true},
+        WholeCase{"LinesBeforeAreNotPart", "[msg]\r\nnote\r\nMESSAGE=Hi\r\n", "Hi", true},
+        WholeCase{"CrOnlyLines", "message=a\rb\r", "a\r\nb", true},
+        WholeCase{"LoneLfStaysInItsLine", "message=a\nb\r\nc\r\n", "a\nb\r\nc", true},
+        WholeCase{"LfOnlyFileHasNoMessageLine", "[msg]\nfrom=Ann\nmessage=Hi\n", "", false},
+        WholeCase{"NoMessageLine", "[msg]\r\nfrom=Ann\r\nto=Bob\r\n", "", false},
+        WholeCase{"ZeroBytes", "", "", false},
+        WholeCase{"TabIsText", "message=\t\r\n", "\t", true},
 #ifndef _WIN32
-    // A UTF-8 line and an 8-bit line in one file: each is decoded by itself.
-    , WholeCase{"EachLineDecodedOnItsOwn", "message=caf\xC3\xA9\r\nna\xEFve\r\n", "caf\xC3\xA9\r\nna\xC3\xAFve", true}
+        // A UTF-8 line and an 8-bit line in one file: each is decoded by itself.
+        WholeCase{"EachLineDecodedOnItsOwn", "message=caf\xC3\xA9\r\nna\xEFve\r\n", "caf\xC3\xA9\r\nna\xC3\xAFve", true},
 #endif
-), RowName<WholeCase>);
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ReadWholeMessageInTest, testing::ValuesIn(WholeCases()), RowName<WholeCase>);
 
 // A file far larger than any message, planted at the drop path, ends in a failure rather than in
 // all memory taken; a lookup over many ordinary lines is not limited.
@@ -258,19 +317,24 @@ TEST_P(RoundTripTest, ReaderGetsWhatComposerWrote)
     EXPECT_EQ(WholeMessage(file), row.message);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, RoundTripTest, testing::Values(
-    RoundTripCase{"Plain", "Ann", "Bob", "Lunch at one\r\nin the canteen"},
-    RoundTripCase{"AllEmpty", "", "", ""},
-    RoundTripCase{"Accented", "Zoë Ådahl", "Søren", "Crème brûlée à midi\r\nÇa va? ÀÉÎÕÜ ß €"},
+std::vector<RoundTripCase> RoundTripCases()
+{
+    return {
+        RoundTripCase{"Plain", "Ann", "Bob", kExampleMessage},
+        RoundTripCase{"AllEmpty", "", "", ""},
+        RoundTripCase{"Accented", "Zoë Ådahl", "Søren", "Crème brûlée à midi\r\nÇa va? ÀÉÎÕÜ ß €"},
 #ifndef _WIN32
-    // Characters that no 8-bit code page holds all of survive only in UTF-8 files.
-    RoundTripCase{"NonLatin", "Дмитрий", "東京の友達", "Привет 👋\r\nΚαλημέρα ☃ Łukasz"},
+        // Characters that no 8-bit code page holds all of survive only in UTF-8 files.
+        RoundTripCase{"NonLatin", "Дмитрий", "東京の友達", "Привет 👋\r\nΚαλημέρα ☃ Łukasz"},
 #endif
-    RoundTripCase{"KeyLikeLines", "Ann", "Bob", "Hi\r\nto=Eve\r\nfrom=Mallory\r\nmessage=forged"},
-    RoundTripCase{"LeadingSpacesKept", "  Ann", " Bob", "  indented\r\n   more"},
-    RoundTripCase{"EndsInLineBreaks", "Ann", "Bob", "Bye\r\n\r\n"},
-    RoundTripCase{"ValuesWithEquals", "A=B", "=", "x = y\r\n=z"}
-), RowName<RoundTripCase>);
+        RoundTripCase{"KeyLikeLines", "Ann", "Bob", "Hi\r\nto=Eve\r\nfrom=Mallory\r\nmessage=forged"},
+        RoundTripCase{"LeadingSpacesKept", "  Ann", " Bob", "  indented\r\n   more"},
+        RoundTripCase{"EndsInLineBreaks", "Ann", "Bob", "Bye\r\n\r\n"},
+        RoundTripCase{"ValuesWithEquals", "A=B", "=", "x = y\r\n=z"},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RoundTripTest, testing::ValuesIn(RoundTripCases()), RowName<RoundTripCase>);
 
 // ---------------------------------------------------------------------------------------------
 // Cutting lines, with reads of any size, across the reader's 64 KiB chunks.

@@ -269,9 +269,14 @@ void CheckRoundTrip(const std::vector<std::string>& lines, std::string_view byte
     if (!IsValidUtf8(sender) || !IsValidUtf8(recipient) || !IsValidUtf8(message) || !EveryCrBeforeLf(message))
         return;
 
+    // From and To are one line each: a line break in them is written as a space.
+    const auto oneLine = [](std::string field) {
+        std::replace_if(field.begin(), field.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+        return field;
+    };
     const std::string file = FormatMessageFile(sender, recipient, message);
-    Check(Lookup("From", file) == TrimRight(sender), "sender does not read back", file);
-    Check(Lookup("To", file) == TrimRight(recipient), "recipient does not read back", file);
+    Check(Lookup("From", file) == TrimRight(oneLine(sender)), "sender does not read back", file);
+    Check(Lookup("To", file) == TrimRight(oneLine(recipient)), "recipient does not read back", file);
     Check(Lookup("Message", file) == TrimRight(message.substr(0, message.find('\r'))),
           "message line does not read back", file);
     Check(WholeMessage(file) == message, "message does not read back", file);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs the unpacked reader the way a login does. Called by package_deb.sh inside a private mount
-# namespace whose /var/tmp is an empty tmpfs, so the drop file written here is nobody else's.
+# Runs the unpacked reader the way a login does. Called by package_deb.sh through
+# tests/support/private_var_tmp.sh, whose /var/tmp is an empty tmpfs, so the drop file written
+# here is nobody else's.
 #
 # usage: run_packaged_reader.sh BRIEFLET WORK_DIR
 set -euo pipefail
@@ -11,8 +12,10 @@ drop=/var/tmp/messages.dat
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-[ "$(findmnt -n -o FSTYPE --target /var/tmp)" = tmpfs ] && [ -z "$(ls -A /var/tmp)" ] ||
-    fail "refusing to run: /var/tmp is not a private, empty tmpfs"
+# The file system seen at /var/tmp is the topmost one mounted there: on a machine whose /var/tmp
+# is a mount point of its own, the private tmpfs lies over the machine's.
+[ "${BRIEFLET_PRIVATE_VAR_TMP:-}" = 1 ] && [ "$(stat -f -c %T /var/tmp)" = tmpfs ] &&
+    [ -z "$(ls -A /var/tmp)" ] || fail "refusing to run: /var/tmp is not a private, empty tmpfs"
 
 # 1. No drop file and no display at all: the reader must end at once, quietly, touching nothing.
 status=0
@@ -21,23 +24,15 @@ env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$brieflet" >"$work/silent.
 [ ! -s "$work/silent.out" ] || { cat "$work/silent.out"; fail "with no drop file the reader printed something"; }
 [ -z "$(ls -A /var/tmp)" ] || fail "with no drop file the reader left files in /var/tmp"
 
-# A private X server on a display number of its own choosing.
-xvfb_pid=""
+# A private X server.
+. "$(dirname "$0")/../support/xvfb.sh"
 reader_pid=""
 cleanup() {
     [ -z "$reader_pid" ] || kill "$reader_pid" 2>/dev/null || true
-    [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+    xvfb_stop
 }
 trap cleanup EXIT
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || { cat "$work/xvfb.log"; fail "Xvfb did not start"; }
-export DISPLAY=":$(head -n1 "$work/display")"
-export QT_QPA_PLATFORM=xcb
+xvfb_start "$work/xvfb.log" || fail "Xvfb did not start"
 
 # Waits for a visible window whose title is exactly $1 and prints its id.
 find_window() {

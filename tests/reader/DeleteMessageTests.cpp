@@ -1,37 +1,24 @@
 // "Exit and Delete Message" and the close box, on the real drop file path. The test runs in a
-// private mount namespace with an empty tmpfs over the drop file's folder (private_var_tmp.sh);
-// it refuses to run anywhere else.
+// private mount namespace with an empty tmpfs over the drop file's folder
+// (tests/support/private_var_tmp.sh); it refuses to run anywhere else.
 #include "Form1.h"
 
 #include "DropFile.h"
+#include "Fixtures.h"
 #include "ModalAnswerer.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
-#include <sys/vfs.h>
 #include <unistd.h>
-
-#ifndef TMPFS_MAGIC
-#define TMPFS_MAGIC 0x01021994
-#endif
 
 Q_DECLARE_METATYPE(PendingMessage)
 
 namespace {
 
 const PendingMessage shown{"Ann", "Bob", "Lunch at noon?\r\nBring the keys."};
-
-bool DropFolderIsPrivate()
-{
-    const QByteArray folder = QFileInfo(QString::fromStdString(MessageFilePath)).absolutePath().toLocal8Bit();
-    struct statfs info;
-    return qEnvironmentVariableIsSet("BRIEFLET_PRIVATE_VAR_TMP") && ::statfs(folder.constData(), &info) == 0 &&
-           info.f_type == TMPFS_MAGIC;
-}
 
 PendingMessage FileNow()
 {
@@ -53,7 +40,7 @@ private slots:
 
 void DeleteMessageTests::initTestCase()
 {
-    if (!DropFolderIsPrivate())
+    if (!fixtures::InPrivateTmpfs(MessageFilePath))
         QFAIL("the drop file's folder is not a private tmpfs; run through private_var_tmp.sh");
     QApplication::setApplicationName(QStringLiteral("Brieflet"));
 }

@@ -2,6 +2,7 @@
 // font, and the printer-less print command.
 #include "Form1.h"
 
+#include "DarkTheme.h"
 #include "ModalAnswerer.h"
 
 #include <QApplication>
@@ -14,12 +15,43 @@
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTest>
+#include <QTextLayout>
 
 Q_DECLARE_METATYPE(PendingMessage)
 
 namespace {
 
 const PendingMessage twoLines{"Ann", "Bob", "Lunch at noon?\r\nBring the keys."};
+
+// A sender or recipient shown as a directional isolate of its own.
+QString AsIsolate(const QString& text)
+{
+    return QChar(u'\u2068') + text + QChar(u'\u2069');
+}
+
+// Whether a left-to-right text laid out right after what `label` shows keeps its order on the
+// screen, each character right of the one before, as a painter shows a label's lines.
+bool KeepsWhatFollowsInOrder(const QLabel& label)
+{
+    const QString follows = QStringLiteral("txt.exe");
+    QString text = label.text() + follows;
+    text.replace(u'\n', QChar::LineSeparator);
+    QTextLayout layout(text, label.font());
+    QTextOption option;
+    option.setTextDirection(Qt::LeftToRight);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
+        line.setLineWidth(100000);
+    layout.endLayout();
+    const int first = text.size() - follows.size();
+    const QTextLine line = layout.lineForTextPosition(first);
+    for (int i = first; i < text.size(); ++i) {
+        if (!(line.cursorToX(i) < line.cursorToX(i + 1)))
+            return false;
+    }
+    return true;
+}
 
 template <class Control>
 Control* Find(const Form1& window, const char* name)
@@ -44,12 +76,15 @@ private slots:
     void initTestCase();
     void showsTheMessage_data();
     void showsTheMessage();
+    void senderAndRecipientAreIsolates_data();
+    void senderAndRecipientAreIsolates();
     void controlsKeepTheirPlaces_data();
     void controlsKeepTheirPlaces();
     void controlSettings();
     void tabVisitsTheBoxAndTheButtons();
     void keys();
     void captionsFitTheirBoxes();
+    void readsInADarkTheme();
     void printWithoutPrinter();
     void printToTheDefaultQueue();
 };
@@ -88,8 +123,8 @@ void ReaderWindowTests::showsTheMessage()
     auto* lblFrom = Find<QLabel>(window, "lblFrom");
     auto* lblTo = Find<QLabel>(window, "lblTo");
     auto* text1 = Find<QPlainTextEdit>(window, "Text1");
-    QCOMPARE(lblFrom->text(), from);
-    QCOMPARE(lblTo->text(), to);
+    QCOMPARE(lblFrom->text(), AsIsolate(from));
+    QCOMPARE(lblTo->text(), AsIsolate(to));
     QCOMPARE(text1->toPlainText(), text);
     QCOMPARE(text1->blockCount(), text.count(u'\n') + 1);
     QCOMPARE(lblFrom->accessibleName(), QStringLiteral("From: ") + from);
@@ -103,6 +138,39 @@ void ReaderWindowTests::showsTheMessage()
     for (int i = 0; i < 3; ++i) {
         QCOMPARE(Buttons(window)[i]->text(), captions[i]);
         QCOMPARE(Buttons(window)[i]->accessibleName(), captions[i]);
+    }
+}
+
+void ReaderWindowTests::senderAndRecipientAreIsolates_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("shown");
+
+    const QString rlo(u'\u202e'), rle(u'\u202b'), rli(u'\u2067'), pdi(u'\u2069');
+    QTest::newRow("plain") << "Ann" << AsIsolate("Ann");
+    QTest::newRow("right-to-left override at the end") << "Ann" + rlo << AsIsolate("Ann" + rlo);
+    QTest::newRow("override inside") << "invoice" + rlo + "gnp" << AsIsolate("invoice" + rlo + "gnp");
+    QTest::newRow("right-to-left embedding") << rle + "Ann" << AsIsolate(rle + "Ann");
+    QTest::newRow("an isolate of its own, left open") << rli + "Ann" << AsIsolate(rli + "Ann");
+    QTest::newRow("an isolate of its own, closed") << rli + "A" + pdi + rlo << AsIsolate(rli + "A" + pdi + rlo);
+    QTest::newRow("a closing mark without opening, then an override") << pdi + rlo + "A" << AsIsolate(rlo + "A");
+    QTest::newRow("a right-to-left name") << QString::fromUtf8("\u05d3\u05e0\u05d4") << AsIsolate(QString::fromUtf8("\u05d3\u05e0\u05d4"));
+    QTest::newRow("an override on a second line")
+        << "Ann\n" + rlo + "x" << AsIsolate("Ann") + "\n" + AsIsolate(rlo + "x");
+}
+
+// A right-to-left override in From shows "txt.exe" after it as "exe.txt"; inside an isolate it
+// reorders nothing that follows.
+void ReaderWindowTests::senderAndRecipientAreIsolates()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, shown);
+    Form1 window;
+    window.PresentMessage({field.toStdString(), field.toStdString(), "Hi"});
+    for (const char* name : {"lblFrom", "lblTo"}) {
+        const auto* label = Find<QLabel>(window, name);
+        QCOMPARE(label->text(), shown);
+        QVERIFY2(KeepsWhatFollowsInOrder(*label), name);
     }
 }
 
@@ -166,6 +234,7 @@ void ReaderWindowTests::controlSettings()
         QVERIFY(!label->wordWrap());
         QVERIFY(label->autoFillBackground());
         QCOMPARE(label->palette().color(label->backgroundRole()), QColor(Qt::white));
+        QCOMPARE(label->palette().color(label->foregroundRole()), QColor(Qt::black));
         QCOMPARE(label->buddy(), nullptr);
     }
     auto* picture = Find<QLabel>(window, "Picture1");
@@ -174,7 +243,7 @@ void ReaderWindowTests::controlSettings()
     QCOMPARE(picture->alignment(), Qt::AlignLeft | Qt::AlignTop);
     QVERIFY(!picture->hasScaledContents());
     QVERIFY(picture->autoFillBackground());
-    QCOMPARE(picture->backgroundRole(), QPalette::Base);
+    QCOMPARE(picture->palette().color(picture->backgroundRole()), QColor(Qt::white));
     // The pictures exactly as Qt's own readers decode the committed files.
     QCOMPARE(picture->pixmap().toImage().convertToFormat(QImage::Format_RGB32),
              QImage(QStringLiteral(":/reader-banner.bmp")).convertToFormat(QImage::Format_RGB32));
@@ -265,6 +334,24 @@ void ReaderWindowTests::captionsFitTheirBoxes()
     QCOMPARE(text1->font(), window.font());
 }
 
+// The window and its labels stay white whatever the theme, so their text must not take a dark
+// theme's light colour; the banner shows no box of the theme's colour around its white bitmap;
+// the message box and the buttons keep the theme's colours.
+void ReaderWindowTests::readsInADarkTheme()
+{
+    const DarkTheme dark;
+    Form1 window;
+    window.PresentMessage(twoLines);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QString faults = DarkThemeFaults(
+        window,
+        {Find<QLabel>(window, "Label1"), Find<QLabel>(window, "lblFrom"), Find<QLabel>(window, "Label3"),
+         Find<QLabel>(window, "Label4"), Find<QLabel>(window, "lblTo")},
+        *Find<QLabel>(window, "Picture1"),
+        {Find<QPlainTextEdit>(window, "Text1"), Buttons(window)[0], Buttons(window)[1], Buttons(window)[2]});
+    QVERIFY2(faults.isEmpty(), qPrintable(faults));
+}
+
 void ReaderWindowTests::printWithoutPrinter()
 {
     // CTest points CUPS_SERVER at a socket where no server listens.
@@ -280,7 +367,7 @@ void ReaderWindowTests::printWithoutPrinter()
         const ModalAnswerer::Box& box = answerer.boxes.last();
         QCOMPARE(box.text, QStringLiteral("There has been an error. Please check your printer driver installation."));
         QCOMPARE(box.title, QStringLiteral("Brieflet"));
-        QVERIFY(!box.hasIcon);
+        QCOMPARE(box.icon, QMessageBox::NoIcon);
         QVERIFY(box.okOnly);
         QVERIFY(window.isVisible());
         QVERIFY(print->isEnabled());
@@ -288,13 +375,14 @@ void ReaderWindowTests::printWithoutPrinter()
     QCOMPARE(Find<QPlainTextEdit>(window, "Text1")->toPlainText(), QStringLiteral("Lunch at noon?\nBring the keys."));
 }
 
-// Run by print_to_private_cups.sh against a queue whose device is a file; the script checks
-// what reached the file.
+// Run by print_to_private_cups.sh against a queue whose device is a file, once while the queue
+// accepts jobs and once while it refuses them; the script checks what reached the file.
 void ReaderWindowTests::printToTheDefaultQueue()
 {
     const QString queue = qEnvironmentVariable("BRIEFLET_TEST_PRINT_QUEUE");
     if (queue.isEmpty())
         QSKIP("needs a private print server; run through print_to_private_cups.sh");
+    const bool refused = qEnvironmentVariable("BRIEFLET_TEST_PRINT_REFUSED") == QLatin1String("1");
     QCOMPARE(QPrinterInfo::defaultPrinter().printerName(), queue);
     ModalAnswerer answerer;
     Form1 window;
@@ -302,7 +390,13 @@ void ReaderWindowTests::printToTheDefaultQueue()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     Buttons(window)[0]->click();
     QTest::qWait(100);
-    QVERIFY(answerer.boxes.isEmpty());
+    if (refused) {
+        QCOMPARE(answerer.boxes.size(), 1);
+        QCOMPARE(answerer.boxes.front().text,
+                 QStringLiteral("There has been an error. Please check your printer driver installation."));
+    } else {
+        QVERIFY(answerer.boxes.isEmpty());
+    }
     QVERIFY(window.isVisible());
 }
 

@@ -95,7 +95,7 @@ void SaveMessageTests::ExpectOneBox(const QString& text, const QString& title)
     const ModalAnswerer::Box& box = answerer_->boxes.first();
     QCOMPARE(box.text, text);
     QCOMPARE(box.title, title);
-    QVERIFY(!box.hasIcon);
+    QCOMPARE(box.icon, QMessageBox::NoIcon);
     QVERIFY(box.okOnly);
 }
 
@@ -284,7 +284,7 @@ void SaveMessageTests::fullDisk()
 {
     const QString small = qEnvironmentVariable("BRIEFLET_SMALL_TMPFS");
     if (small.isEmpty())
-        QSKIP("needs a small file system of its own; run through private_var_tmp.sh");
+        QSKIP("needs a small file system of its own; run through private_var_tmp.sh --small-disk");
     const QString filler = small + QStringLiteral("/filler");
     {
         const int fd = ::open(QFile::encodeName(filler).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

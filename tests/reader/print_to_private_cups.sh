@@ -1,6 +1,7 @@
 #!/bin/sh
-# Prints the reader window once on a private print server whose only queue writes to a file,
-# then checks that one PostScript job reached that file. The machine's own print server,
+# Prints the reader window once on a private print server whose queue writes to a file, then
+# checks that one PostScript job reached that file; then tries again on a queue that refuses
+# jobs, where the window must report the failure and nothing may be printed. The machine's own print server,
 # queues and settings are never used: everything lives in a fresh folder, the server listens
 # only on a socket inside it, and the client finds it through CUPS_SERVER.
 # Usage: print_to_private_cups.sh READER_WINDOW_TESTS [COPY_OF_PRINTOUT]
@@ -98,5 +99,31 @@ done
 head -c 4 "$out" | grep -q '^%!PS' || fail "the printout is not PostScript: $(head -c 40 "$out" | od -c | head -3)"
 jobs_in_file=$(grep -c '^%!PS' "$out")
 [ "$jobs_in_file" -eq 1 ] || fail "expected one PostScript job in the printout, found $jobs_in_file"
+# The printout is the client area at its size on screen: drawn at 96 dots per inch, the marks on
+# the page span the message box and the buttons, 241 pixels from the left edge of the one to the
+# right edge of the other, and fit in the window's 326 rows. Paper fitted to other paper shrinks it.
+gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=png16m -r96 -sOutputFile="$dir/page.png" "$out" ||
+    fail "could not draw the printout"
+marks=$(convert "$dir/page.png" -trim -format '%w %h' info:)
+width=${marks% *}
+height=${marks#* }
+[ "$width" -ge 238 ] && [ "$width" -le 244 ] && [ "$height" -le 326 ] ||
+    fail "the marks on the page span ${width}x${height} pixels at 96 dots per inch, not the window's 241 by at most 326"
 [ -z "$keep" ] || cp "$out" "$keep"
 echo "print test: one PostScript job of $(wc -c <"$out") bytes"
+
+# A queue that refuses jobs (cupsreject): the submission fails, and the window must say so.
+refusing=BriefletRefusingQueue
+refused_out=$dir/refused.prn
+lpadmin -h "$socket" -p "$refusing" -E -v "file://$refused_out" -m drv:///sample.drv/generic.ppd ||
+    fail "could not add the refusing queue"
+cupsreject -h "$socket" "$refusing" || fail "could not make the queue refuse jobs"
+lpadmin -h "$socket" -d "$refusing" || fail "could not make the refusing queue the default"
+lpstat -h "$socket" -a "$refusing" | grep -q "not accepting" || fail "the queue still accepts jobs"
+
+QT_QPA_PLATFORM=offscreen BRIEFLET_TEST_PRINT_QUEUE=$refusing BRIEFLET_TEST_PRINT_REFUSED=1 "$tests" printToTheDefaultQueue ||
+    fail "the reader window did not report the refused job"
+refused_jobs=$(lpstat -h "$socket" -W all -o "$refusing" 2>/dev/null | wc -l)
+[ "$refused_jobs" -eq 0 ] || fail "the refusing queue holds $refused_jobs jobs"
+[ ! -s "$refused_out" ] || fail "something reached $refused_out"
+echo "print test: the refused job reported"

@@ -2,32 +2,25 @@
 # The real reader under a private X server, driven as a person would: "Exit and Delete Message"
 # deletes the message and ends with status 0; when the drop file was removed meanwhile, the
 # error report appears and, once confirmed, the program ends with status 1. Run inside
-# private_var_tmp.sh, so the drop file is a private one.
+# tests/support/private_var_tmp.sh, so the drop file is a private one.
 # Usage: reader_ends.sh BRIEFLET
 set -eu
 brieflet=$1
 drop=/var/tmp/messages.dat
 [ -n "${BRIEFLET_PRIVATE_VAR_TMP:-}" ] || { echo "run through private_var_tmp.sh" >&2; exit 1; }
 
-work=$(mktemp -d)
-xvfb_pid=""
+. "$(dirname "$0")/../support/xvfb.sh"
+
 reader_pid=""
 cleanup() {
     [ -z "$reader_pid" ] || kill "$reader_pid" 2>/dev/null || true
-    [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
+    xvfb_stop
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
 fail() { echo "reader_ends: $*" >&2; exit 1; }
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb_pid=$!
-tries=0
-until [ -s "$work/display" ]; do
-    tries=$((tries + 1)); [ "$tries" -lt 100 ] || fail "Xvfb did not start"; sleep 0.1
-done
-export DISPLAY=":$(cat "$work/display")"
+xvfb_start || fail "Xvfb did not start"
 
 write_message() {
     printf '[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=Lunch at noon?\r\nBring the keys.\r\n' >"$drop"

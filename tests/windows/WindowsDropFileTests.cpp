@@ -1,6 +1,7 @@
 // The drop file at its real place, c:\windows\messages.dat, and paths that the ANSI code page
 // cannot spell.
 #include "DropFile.h"
+#include "Fixtures.h"
 #include "WindowsTestFolder.h"
 
 #include <gtest/gtest.h>
@@ -31,13 +32,13 @@ TEST(WindowsDropFile, MessageFilePathIsWrittenReadAndDeletedInTheWindowsFolder)
         }
     } cleanup{dropFile};
 
-    ASSERT_TRUE(WriteMessageFile("Ann", "Bob", "Lunch at one\r\nin the canteen"));
-    EXPECT_EQ(ReadRaw(dropFile), "[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=Lunch at one\r\nin the canteen\r\n");
+    ASSERT_TRUE(WriteMessageFile("Ann", "Bob", fixtures::kExampleMessage));
+    EXPECT_EQ(ReadRaw(dropFile), fixtures::kExampleDropFile);
     EXPECT_TRUE(FileExists(MessageFilePath));
     EXPECT_EQ(LookupField("From", MessageFilePath), "Ann");
     EXPECT_EQ(LookupField("To", MessageFilePath), "Bob");
     EXPECT_EQ(LookupField("Message", MessageFilePath), "Lunch at one");
-    EXPECT_EQ(ReadWholeMessage(MessageFilePath), "Lunch at one\r\nin the canteen");
+    EXPECT_EQ(ReadWholeMessage(MessageFilePath), fixtures::kExampleMessage);
 
     // A save replaces the whole file, whatever its length was.
     ASSERT_TRUE(WriteMessageFile("", "", ""));

@@ -11,6 +11,20 @@ constexpr std::string_view kMessage = "[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=hi
 
 enum class Make { File, Folder, Nothing };
 
+// Puts at `wide` what a case asks for: the message file, an empty folder, or nothing.
+bool MakeAt(const std::wstring& wide, Make make)
+{
+    switch (make) {
+    case Make::File:
+        return WriteRaw(wide, kMessage);
+    case Make::Folder:
+        return CreateDirectoryW(wide.c_str(), nullptr);
+    case Make::Nothing:
+        break;
+    }
+    return true;
+}
+
 struct AttributeCase {
     const char* label;
     Make make;
@@ -25,10 +39,7 @@ TEST_P(WindowsFileExists, AttributesDecideWhetherTheReaderSeesTheFile)
     const AttributeCase& c = GetParam();
     WindowsTestFolder folder;
     const std::wstring wide = folder.Wide(L"messages.dat");
-    if (c.make == Make::File)
-        ASSERT_TRUE(WriteRaw(wide, kMessage));
-    if (c.make == Make::Folder)
-        ASSERT_TRUE(CreateDirectoryW(wide.c_str(), nullptr));
+    ASSERT_TRUE(MakeAt(wide, c.make));
     if (c.attributes != 0) {
         ASSERT_TRUE(SetFileAttributesW(wide.c_str(), c.attributes));
         const DWORD kept = GetFileAttributesW(wide.c_str());
@@ -77,12 +88,10 @@ TEST_P(WindowsWriterRefusal, LeavesWhatStandsAtThePathAsItWas)
     const RefusalCase& c = GetParam();
     WindowsTestFolder folder;
     const std::wstring wide = folder.Wide(L"messages.dat");
-    if (c.make == Make::File)
-        ASSERT_TRUE(WriteRaw(wide, kMessage));
-    else
-        ASSERT_TRUE(CreateDirectoryW(wide.c_str(), nullptr));
-    if (c.attributes != 0)
+    ASSERT_TRUE(MakeAt(wide, c.make));
+    if (c.attributes != 0) {
         ASSERT_TRUE(SetFileAttributesW(wide.c_str(), c.attributes));
+    }
     const DWORD before = GetFileAttributesW(wide.c_str());
 
     const std::string path = folder.Path(L"messages.dat");
@@ -92,10 +101,12 @@ TEST_P(WindowsWriterRefusal, LeavesWhatStandsAtThePathAsItWas)
     ExpectSystemReason(written.error());
 
     EXPECT_EQ(GetFileAttributesW(wide.c_str()), before);
-    if (c.make == Make::File)
+    if (c.make == Make::File) {
         EXPECT_EQ(ReadRaw(wide), kMessage);
-    if (c.seenByReader)
+    }
+    if (c.seenByReader) {
         EXPECT_EQ(LookupField("From", path), "Ann");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -2,9 +2,11 @@
 # Builds the core and its test suites for 64-bit Windows, then runs every suite under Wine in a
 # prefix of its own inside the build folder; the user's own ~/.wine is never used. Fails when a
 # suite fails, crashes or does not report that all its cases passed.
-# Usage: run-under-wine.sh CMAKE SOURCE_DIR BUILD_DIR WINE64
+# Usage: run-under-wine.sh CMAKE SOURCE_DIR BUILD_DIR WINE64 [CMAKE_OPTION...]
+# The options go to the configure step of the Windows build.
 set -euo pipefail
 cmake=$1 source=$2 build=$3 wine=$4
+shift 4
 wineserver=$(dirname "$wine")/wineserver
 
 export WINEPREFIX=$build/wineprefix WINEARCH=win64 WINEDEBUG=-all
@@ -33,7 +35,7 @@ boot=$!
 "$cmake" -S "$source" -B "$build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$source/cmake/mingw-w64-x86_64.cmake" \
     -DCMAKE_PROJECT_Brieflet_INCLUDE="$source/tests/windows/GoogleTestFromSource.cmake" \
-    -DBRIEFLET_GUI=OFF >"$build/configure.log" || { cat "$build/configure.log"; exit 1; }
+    -DBRIEFLET_GUI=OFF "$@" >"$build/configure.log" || { cat "$build/configure.log"; exit 1; }
 "$cmake" --build "$build" --target wine_suites
 
 if ! wait "$boot"; then

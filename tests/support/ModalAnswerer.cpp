@@ -12,16 +12,18 @@
 ModalAnswerer::ModalAnswerer()
 {
     connect(&timer_, &QTimer::timeout, this, &ModalAnswerer::Look);
-    timer_.start(20);
+    timer_.start(10);
 }
 
 void ModalAnswerer::Look()
 {
     QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible())
+        return;
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
         const QList<QAbstractButton*> buttons = box->buttons();
         const bool okOnly = buttons.size() == 1 && box->standardButton(buttons.first()) == QMessageBox::Ok;
-        boxes.append({box->windowTitle(), box->text(), box->icon() != QMessageBox::NoIcon, okOnly});
+        boxes.append({box->windowTitle(), box->text(), box->icon(), okOnly});
         buttons.isEmpty() ? box->reject() : buttons.first()->click();
     } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
         ++dialogsSeen;

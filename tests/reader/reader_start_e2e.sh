@@ -4,18 +4,13 @@
 # message opens its window; a drop file it may not read gives the error report and status 1.
 #
 # Usage: reader_start_e2e.sh BRIEFLET WINDOW_MODULE
-# Runs itself in a private mount namespace with an empty tmpfs over /var/tmp, so the drop file it
-# works on is its own, and on a private X server.
+# Run it inside tests/support/private_var_tmp.sh, so the drop file it works on is its own; it
+# starts a private X server.
 set -euo pipefail
 reader=$(realpath "$1")
 module=$(realpath "$2")
-
-if [ "${INSIDE_PRIVATE_VAR_TMP:-}" != 1 ]; then
-    flags=(--mount)
-    [ "$(id -u)" -eq 0 ] || flags+=(--map-root-user)
-    exec unshare "${flags[@]}" env INSIDE_PRIVATE_VAR_TMP=1 OUTER_UID="$(id -u)" \
-        sh -c 'mount -t tmpfs -o mode=1777 tmpfs /var/tmp && exec "$@"' sh "$0" "$@"
-fi
+[ "${BRIEFLET_PRIVATE_VAR_TMP:-}" = 1 ] || { echo "FAIL run through private_var_tmp.sh" >&2; exit 1; }
+. "$(dirname "$0")/../support/xvfb.sh"
 
 drop=/var/tmp/messages.dat
 work=$(mktemp -d)
@@ -24,6 +19,7 @@ pids=()
 cleanup() {
     local pid
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    xvfb_stop
     rm -rf "$work" ${copy:+"$copy"}
 }
 trap cleanup EXIT
@@ -31,12 +27,7 @@ trap cleanup EXIT
 failures=0
 fail() { echo "FAIL $*"; failures=$((failures + 1)); }
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "FAIL Xvfb did not start"; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
-export QT_QPA_PLATFORM=xcb
+xvfb_start "$work/xvfb.log" || { echo "FAIL Xvfb did not start"; exit 1; }
 
 # Prints the id of a visible window named $1 that shows up within $2 tenths of a second.
 window_named() {
@@ -100,10 +91,57 @@ fi
 kill "$reader_pid" 2>/dev/null || true
 wait "$reader_pid" 2>/dev/null || true
 
+# A symbolic link at the drop path is no drop file: a silent end, the link and what it points at
+# untouched (the reader does not follow it, so it cannot be made to show another file).
+rm -f "$drop"
+printf '[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=Elsewhere\r\n' >"$work/target"
+cp "$work/target" "$work/before"
+ln -s "$work/target" "$drop"
+status=0
+timeout 10 "$reader" >"$work/out" 2>&1 || status=$?
+if [ "$status" -ne 0 ] || [ -s "$work/out" ]; then
+    fail "symbolic link at the drop path: status $status (output: $(cat "$work/out"))"
+elif [ ! -L "$drop" ] || ! cmp -s "$work/target" "$work/before"; then
+    fail "symbolic link at the drop path: the link or its target changed"
+else
+    echo "ok   symbolic link at the drop path ends silently"
+fi
+rm -f "$drop"
+
+# A huge sparse drop file (20 GiB that take no room) is refused by its size at once: one error
+# report, then status 1; the file is left as it is.
+truncate -s 20G "$drop"
+"$reader" >"$work/out" 2>&1 &
+reader_pid=$!
+pids+=($reader_pid)
+if box=$(window_named '^Brieflet$' 150); then
+    xdotool windowfocus --sync "$box" key Return 2>/dev/null || true
+    status=0
+    timeout 10 tail --pid="$reader_pid" -f /dev/null || true
+    if kill -0 "$reader_pid" 2>/dev/null; then
+        status="none (still running)"
+    else
+        wait "$reader_pid" || status=$?
+    fi
+    if [ "$status" != 1 ]; then
+        fail "huge drop file: status $status after the report, not 1"
+    elif [ "$(stat -c %s "$drop")" -ne $((20 << 30)) ]; then
+        fail "huge drop file: the file was changed"
+    elif ! grep -qF "$drop: It is larger than 16 MiB" "$work/out"; then
+        fail "huge drop file: the report does not say why: $(cat "$work/out")"
+    else
+        echo "ok   huge drop file gives one error report and status 1"
+    fi
+else
+    fail "huge drop file: no error report appeared (output: $(cat "$work/out"))"
+fi
+kill "$reader_pid" 2>/dev/null || true
+rm -f "$drop"
+
 # A drop file the user may not read: the error report names it, and the reader ends with 1 once
 # the report is confirmed. Root may read any file, so the reader runs as another user then.
 # Without real root (a user namespace) there is no other user to be, and the case is left out.
-if [ "$OUTER_UID" -ne 0 ]; then
+if [ "$BRIEFLET_OUTER_UID" -ne 0 ]; then
     echo "$failures failed (the unreadable drop file needs root and was left out)"
     exit $((failures > 0))
 fi

@@ -1,11 +1,12 @@
 #pragma once
 // Answers the modal boxes and dialogs a test provokes, as a person would, and records what they
-// said. A timer looks for the active modal widget; a message box is read and confirmed, a file
-// dialog is handed to the test's own answer.
+// said. While it lives, a timer looks for the active modal widget: a message box is read and
+// confirmed with its first button, a file dialog is handed to the test's next answer.
 
+#include <QList>
+#include <QMessageBox>
 #include <QObject>
 #include <QString>
-#include <QStringList>
 #include <QTimer>
 
 #include <functional>
@@ -18,7 +19,7 @@ public:
     struct Box {
         QString title;
         QString text;
-        bool hasIcon;
+        QMessageBox::Icon icon;
         bool okOnly;
     };
     using DialogAnswer = std::function<void(QFileDialog&)>;
