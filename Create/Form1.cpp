@@ -4,6 +4,7 @@
 #include "DropFile.h"
 #include "Pictures.h"
 #include "Services.h"
+#include "TextFill.h"
 
 #include <QLineEdit>
 #include <QTextDocument>
@@ -77,7 +78,7 @@ void Form1::Command2_Click()
     const QLineEdit* const toBox = ui->text;  // the form's `text` is the To box
     // The raw text: toPlainText() would turn non-breaking spaces into plain ones.
     const Status written = WriteMessageFile(ToCoreText(ui->from->text()), ToCoreText(toBox->text()),
-                                            ToCoreText(ui->Text1->document()->toRawText()));
+                                            ToCoreText(BoxText(*ui->Text1)));
     if (!written) {
         // The window stays open with everything typed, so the user can try again or cancel.
         ReportFailure(this, written.error());

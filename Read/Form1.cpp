@@ -7,6 +7,7 @@
 #include "PrintToDefaultQueue.h"
 #include "SaveTextFile.h"
 #include "Services.h"
+#include "TextFill.h"
 
 #include <QFileDialog>
 #include <QPainter>
@@ -75,21 +76,24 @@ Form1::Form1(QWidget* parent)
 
 Form1::~Form1() = default;
 
-void Form1::PresentMessage(const PendingMessage& message)
+void Form1::PresentMessage(PendingMessage message)
 {
     shown_ = message;
     const QString from = QString::fromStdString(message.From);
     const QString to = QString::fromStdString(message.To);
     ui->lblFrom->setText(Isolated(from));
     ui->lblTo->setText(Isolated(to));
-    ui->Text1->setPlainText(ToDisplayText(message.Message));
+    // A long text goes in while the window is already shown (see TextFill.h).
+    FillTextBox(ui->Text1, std::move(message.Message));
     ui->lblFrom->setAccessibleName(ui->Label1->text() + u' ' + from);
     ui->lblTo->setAccessibleName(ui->Label4->text() + u' ' + to);
     show();
 }
 
+// Each command acts on the whole message: a long one still being put in goes in first.
 void Form1::Command1_Click()
 {
+    FinishFill(ui->Text1);
     if (!PrintClientArea())
         ShowMessageBox(this, tr("There has been an error. Please check your printer driver installation."));
 }
@@ -102,6 +106,7 @@ bool Form1::PrintClientArea()
 
 void Form1::Command2_Click()
 {
+    FinishFill(ui->Text1);
     // Made on first use: building a file dialog costs about as much as the rest of the window,
     // and most messages are read without being saved.
     if (!CommonDialog1)
@@ -131,6 +136,7 @@ void Form1::Command2_Click()
 
 void Form1::Command3_Click()
 {
+    FinishFill(ui->Text1);
     const auto deleted = DeleteShownMessage(shown_, MessageFilePath);
     int status = 0;
     if (!deleted) {
