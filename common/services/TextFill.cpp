@@ -57,8 +57,8 @@ TextSource Utf8Source(std::string utf8)
     struct State {
         std::string bytes;
         size_t offset = 0;
-        // As QString::fromUtf8 reads: a byte-order mark stays in the text.
-        QStringDecoder decoder{QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom};
+        // As QString::fromUtf8 reads, a byte-order mark at the start included.
+        QStringDecoder decoder{QStringConverter::Utf8};
     };
     auto state = std::make_shared<State>();
     state->bytes = std::move(utf8);

@@ -29,7 +29,7 @@ inline constexpr qsizetype kLinesKeptApart = 4096;
 inline constexpr qsizetype kBlockLines = 1024;
 inline constexpr qsizetype kBlockChars = 4096;
 
-// Replaces the box's text with `utf8` (UTF-8, as QString::fromUtf8 reads it), where each LF, CR,
+// Replaces the box's text with `utf8` (UTF-8, read as QString::fromUtf8 reads it), where each LF, CR,
 // CR LF and paragraph separator ends a line, as QPlainTextEdit::setPlainText reads them; the undo
 // history starts afresh. A short text is put in whole, exactly as setPlainText would.
 void FillTextBox(QPlainTextEdit* box, std::string utf8);
