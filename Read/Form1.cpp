@@ -78,13 +78,14 @@ Form1::~Form1() = default;
 
 void Form1::PresentMessage(PendingMessage message)
 {
-    shown_ = message;
-    const QString from = QString::fromStdString(message.From);
-    const QString to = QString::fromStdString(message.To);
+    shown_ = std::move(message);
+    const QString from = QString::fromStdString(shown_.From);
+    const QString to = QString::fromStdString(shown_.To);
     ui->lblFrom->setText(Isolated(from));
     ui->lblTo->setText(Isolated(to));
-    // A long text goes in while the window is already shown (see TextFill.h).
-    FillTextBox(ui->Text1, std::move(message.Message));
+    // A long text goes in while the window is already shown (see TextFill.h), from the copy kept
+    // for the delete, which stays as it is.
+    FillTextBox(ui->Text1, shown_.Message);
     ui->lblFrom->setAccessibleName(ui->Label1->text() + u' ' + from);
     ui->lblTo->setAccessibleName(ui->Label4->text() + u' ' + to);
     show();

@@ -52,16 +52,16 @@ using TextSource = std::function<bool(QString& into)>;
 // Each piece is decoded as it is needed.
 constexpr qsizetype sourcePiece = 256 * 1024;
 
-TextSource Utf8Source(std::string utf8)
+TextSource Utf8Source(std::string_view utf8)
 {
     struct State {
-        std::string bytes;
+        std::string_view bytes;
         size_t offset = 0;
         // As QString::fromUtf8 reads, a byte-order mark at the start included.
         QStringDecoder decoder{QStringConverter::Utf8};
     };
     auto state = std::make_shared<State>();
-    state->bytes = std::move(utf8);
+    state->bytes = utf8;
     return [state](QString& into) {
         if (state->offset >= state->bytes.size())
             return false;
@@ -181,7 +181,7 @@ public:
         return fill ? fill : new TextFill(box);
     }
 
-    void Start(std::string utf8)
+    void Start(std::string_view utf8)
     {
         Stop();
         cuts_.clear();
@@ -191,7 +191,7 @@ public:
             box_->setPlainText(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
             return;
         }
-        splitter_.emplace(Utf8Source(std::move(utf8)));
+        splitter_.emplace(Utf8Source(utf8));
         document->setUndoRedoEnabled(false);
         document->clear();
         end_ = QTextCursor(document);
@@ -380,9 +380,9 @@ private:
 
 } // namespace
 
-void FillTextBox(QPlainTextEdit* box, std::string utf8)
+void FillTextBox(QPlainTextEdit* box, std::string_view utf8)
 {
-    TextFill::For(box)->Start(std::move(utf8));
+    TextFill::For(box)->Start(utf8);
 }
 
 void InsertIntoTextBox(QPlainTextEdit* box, const QString& text)

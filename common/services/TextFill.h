@@ -21,7 +21,7 @@
 #include <QPlainTextEdit>
 #include <QString>
 
-#include <string>
+#include <string_view>
 
 class QMimeData;
 
@@ -31,8 +31,9 @@ inline constexpr qsizetype kBlockChars = 4096;
 
 // Replaces the box's text with `utf8` (UTF-8, read as QString::fromUtf8 reads it), where each LF, CR,
 // CR LF and paragraph separator ends a line, as QPlainTextEdit::setPlainText reads them; the undo
-// history starts afresh. A short text is put in whole, exactly as setPlainText would.
-void FillTextBox(QPlainTextEdit* box, std::string utf8);
+// history starts afresh. A short text is put in whole, exactly as setPlainText would. The bytes
+// are not copied: they must stay as they are until the fill has ended or the box is gone.
+void FillTextBox(QPlainTextEdit* box, std::string_view utf8);
 
 // Inserts `text` at the box's cursor, as a paste does, in the same blocks as FillTextBox; it is
 // put in whole before this returns. The insertion is one step of the undo history.

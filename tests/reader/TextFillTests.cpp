@@ -27,8 +27,9 @@ QByteArray Repeat(const QByteArray& unit, int times)
 // What the text reads back as when saved, from a box filled by `FillTextBox`...
 std::string Filled(const QByteArray& utf8, int* blocks = nullptr)
 {
+    const std::string bytes = utf8.toStdString();
     QPlainTextEdit box;
-    FillTextBox(&box, utf8.toStdString());
+    FillTextBox(&box, bytes);
     FinishFill(&box);
     if (blocks)
         *blocks = box.document()->blockCount();
@@ -99,7 +100,8 @@ void TextFillTests::firstScreenfulThenTheRestAfterThePaint()
     const QByteArray text = Repeat("and then we went down to the harbour\r\n", 200000);
     QPlainTextEdit box;
     box.resize(241, 137);
-    FillTextBox(&box, text.toStdString());
+    const std::string bytes = text.toStdString();
+    FillTextBox(&box, bytes);
     QVERIFY(IsFilling(box));
     QVERIFY(box.document()->characterCount() < 64 * 40);
     QCoreApplication::processEvents();
@@ -119,7 +121,8 @@ void TextFillTests::cutsNeverReachTheText()
 {
     const QString letters(10000, u'x');
     QPlainTextEdit box;
-    FillTextBox(&box, letters.toStdString());
+    const std::string bytes = letters.toStdString();
+    FillTextBox(&box, bytes);
     FinishFill(&box);
     QCOMPARE(box.document()->blockCount(), 3);
     QCOMPARE(BoxText(box), letters);
@@ -172,7 +175,8 @@ void TextFillTests::firstKeyActsOnTheWholeText()
 {
     const QByteArray text = Repeat("a line\r\n", 100000);
     MessageTextBox box;
-    FillTextBox(&box, text.toStdString());
+    const std::string bytes = text.toStdString();
+    FillTextBox(&box, bytes);
     QVERIFY(IsFilling(box));
     box.setFocus();
     box.moveCursor(QTextCursor::Start);
