@@ -3,6 +3,7 @@
 #include "Failure.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QDir>
 #include <QFontDatabase>
 #include <QKeyEvent>
@@ -60,6 +61,9 @@ QString FailureText(const Failure& failure)
     return QString::fromStdString(Describe(shown, FailureLayout::Box));
 }
 
+// The session bus connection made beside the window's building (see StartWindowProgram).
+std::thread busSetUp;
+
 #ifdef BRIEFLET_FONTCONFIG
 // The font set-up that runs beside the application's start (see StartWindowProgram).
 std::thread fontSetUp;
@@ -70,6 +74,8 @@ std::binary_semaphore applicationMade{0};
 
 void WindowProgramEnd::operator()(QApplication* application) const
 {
+    if (busSetUp.joinable())
+        busSetUp.join();
 #ifdef BRIEFLET_FONTCONFIG
     if (fontSetUp.joinable())
         fontSetUp.join();
@@ -102,6 +108,14 @@ WindowProgram StartWindowProgram(const char* argv0, const QString& name)
 #ifdef BRIEFLET_FONTCONFIG
     applicationMade.release();
 #endif
+    // On X11 and Wayland, the accessibility bridge asks the session bus at the window's first
+    // control and waits for the connection: the connection (the same one) is made beside
+    // instead, while the window is built.
+    if (busSetUp.joinable())
+        busSetUp.join();
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland")))
+        busSetUp = std::thread([] { QDBusConnection::sessionBus(); });
     return application;
 }
 
