@@ -248,28 +248,34 @@ public:
         Done();
     }
 
-    QString Text() const
+    // The raw text from `from` to `to` (document positions), or all of it, without the cuts;
+    // `anyCut` tells whether there was one.
+    QString Text(int from = 0, int to = -1, bool* anyCut = nullptr) const
     {
-        QString raw = box_->document()->toRawText();
+        const QString whole = box_->document()->toRawText();
+        if (to < 0 || to > whole.size())
+            to = static_cast<int>(whole.size());
+        const QStringView raw = QStringView(whole).mid(from, to - from);
         std::vector<int> at;
-        at.reserve(cuts_.size());
         for (const QTextCursor& cut : cuts_) {
-            const int p = cut.position();
-            if (p < raw.size() && raw.at(p) == QChar::ParagraphSeparator)
+            const int p = cut.position() - from;
+            if (p >= 0 && p < raw.size() && raw.at(p) == QChar::ParagraphSeparator)
                 at.push_back(p);
         }
+        if (anyCut)
+            *anyCut = !at.empty();
         if (at.empty())
-            return raw;
+            return raw.toString();
         std::sort(at.begin(), at.end());
         at.erase(std::unique(at.begin(), at.end()), at.end());
         QString text;
         text.reserve(raw.size() - static_cast<qsizetype>(at.size()));
-        qsizetype from = 0;
+        qsizetype start = 0;
         for (const int p : at) {
-            text += QStringView(raw).mid(from, p - from);
-            from = p + 1;
+            text += raw.mid(start, p - start);
+            start = p + 1;
         }
-        text += QStringView(raw).mid(from);
+        text += raw.mid(start);
         return text;
     }
 
@@ -399,6 +405,26 @@ void MessageTextBox::insertFromMimeData(const QMimeData* source)
     }
     InsertIntoTextBox(this, source->text());
     ensureCursorVisible();
+}
+
+// A copy or a drag of a selection across a cut carries the text without it, as plain text.
+QMimeData* MessageTextBox::createMimeDataFromSelection() const
+{
+    const TextFill* fill = TextFill::Of(*this);
+    const QTextCursor selection = textCursor();
+    bool anyCut = false;
+    QString text;
+    if (fill)
+        text = fill->Text(selection.selectionStart(), selection.selectionEnd(), &anyCut);
+    if (!anyCut)
+        return QPlainTextEdit::createMimeDataFromSelection();
+    // As a copy of plain text reads: line and paragraph separators as LF, no-break spaces plain.
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    text.replace(QChar::LineSeparator, u'\n');
+    text.replace(QChar::Nbsp, u' ');
+    auto* data = new QMimeData;
+    data->setText(text);
+    return data;
 }
 
 bool IsFilling(const QPlainTextEdit& box)

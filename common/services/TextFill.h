@@ -46,6 +46,7 @@ public:
 
 protected:
     void insertFromMimeData(const QMimeData* source) override;
+    QMimeData* createMimeDataFromSelection() const override;
 };
 
 // Whether a fill of the box is still going on.

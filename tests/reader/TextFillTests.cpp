@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTextBlock>
 
+#include <memory>
 #include <string>
 
 namespace {
@@ -59,6 +60,7 @@ private slots:
     void sameTextInBoundedBlocks();
     void firstScreenfulThenTheRestAfterThePaint();
     void cutsNeverReachTheText();
+    void copyLeavesCutsOut();
     void longPasteGoesInWhole();
     void firstKeyActsOnTheWholeText();
     void commandsActOnTheWholeText();
@@ -148,6 +150,32 @@ void TextFillTests::cutsNeverReachTheText()
     box.document()->undo();
     box.document()->undo();
     QCOMPARE(BoxText(box), letters);
+}
+
+// A copy of a selection across a cut has no line break there; one without a cut is Qt's own.
+void TextFillTests::copyLeavesCutsOut()
+{
+    struct CopyingBox : MessageTextBox {
+        QString Copied() const
+        {
+            const std::unique_ptr<QMimeData> data(createMimeDataFromSelection());
+            return data->text();
+        }
+    };
+    const QString letters = QString(5000, u'x') + QStringLiteral("\nend");
+    const std::string bytes = letters.toStdString();
+    CopyingBox box;
+    FillTextBox(&box, bytes);
+    FinishFill(&box);
+    QTextCursor selection(box.document());
+    selection.setPosition(4000);
+    selection.setPosition(4200, QTextCursor::KeepAnchor);
+    box.setTextCursor(selection);
+    QCOMPARE(box.Copied(), QString(199, u'x'));  // 200 positions, one of them the cut
+    selection.setPosition(4990);
+    selection.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    box.setTextCursor(selection);
+    QCOMPARE(box.Copied(), QString(11, u'x') + QStringLiteral("\nend"));
 }
 
 // A paste reaches a box through insertFromMimeData, as the clipboard, a drop and the selection do.
