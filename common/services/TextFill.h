@@ -27,7 +27,7 @@ class QMimeData;
 
 inline constexpr qsizetype kLinesKeptApart = 4096;
 inline constexpr qsizetype kBlockLines = 1024;
-inline constexpr qsizetype kBlockChars = 4096;
+inline constexpr qsizetype kBlockChars = 1024;
 
 // Replaces the box's text with `utf8` (UTF-8, read as QString::fromUtf8 reads it), where each LF, CR,
 // CR LF and paragraph separator ends a line, as QPlainTextEdit::setPlainText reads them; the undo

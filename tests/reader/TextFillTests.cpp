@@ -71,21 +71,32 @@ void TextFillTests::initTestCase()
     QApplication::setApplicationName(QStringLiteral("Brieflet"));
 }
 
+// The blocks are bounded: the first lines one each, then about a block for every kBlockChars
+// characters (a one-block-per-line text would need a block for every line).
 void TextFillTests::sameTextInBoundedBlocks_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<int>("mostBlocks");
+    const auto lines = [](const QByteArray& text) {
+        return static_cast<int>(kLinesKeptApart + 2 * text.size() / kBlockChars + 2);
+    };
+    const auto longLine = [](qsizetype characters) { return static_cast<int>(2 * characters / kBlockChars + 2); };
     QTest::newRow("short") << QByteArray("Lunch at noon?\r\nBring the keys.") << 2;
-    QTest::newRow("every line break kind") << Repeat("a\rb\nc\r\nd\xE2\x80\xA9" "e ", 3000) << 4096 + 12000 / 1024 + 2;
-    QTest::newRow("many short lines") << Repeat("a\r\n", 100000) << 4096 + 100000 / 1024 + 2;
-    QTest::newRow("empty lines") << "x" + Repeat("\r\n", 100000) << 4096 + 100000 / 1024 + 2;
-    QTest::newRow("nothing but CRs") << "x" + QByteArray(300000, '\r') << 4096 + 300000 / 1024 + 2;
-    QTest::newRow("ends with a line break") << Repeat("line\r\n", 5000) << 4096 + 5000 / 1024 + 2;
-    QTest::newRow("one line without spaces") << QByteArray(100000, 'x') << 100000 / 4096 + 1;
-    QTest::newRow("long line with spaces") << Repeat("word ", 20000) << 100000 / (4096 - 256) + 1;
-    QTest::newRow("surrogate pairs") << Repeat("\xF0\x9F\x93\xA8", 30000) << 60000 / 4095 + 1;
-    QTest::newRow("multibyte across decoded pieces") << Repeat("\xC3\xA9", 200000) << 200000 / 4096 + 1;
-    QTest::newRow("byte-order mark as fromUtf8 reads it") << "\xEF\xBB\xBF" + QByteArray(10000, 'y') << 3;
+    const QByteArray kinds = Repeat("a\rb\nc\r\nd\xE2\x80\xA9" "e ", 3000);
+    QTest::newRow("every line break kind") << kinds << lines(kinds);
+    const QByteArray many = Repeat("a\r\n", 100000);
+    QTest::newRow("many short lines") << many << lines(many);
+    const QByteArray empty = "x" + Repeat("\r\n", 100000);
+    QTest::newRow("empty lines") << empty << lines(empty);
+    const QByteArray crs = "x" + QByteArray(300000, '\r');
+    QTest::newRow("nothing but CRs") << crs << static_cast<int>(kLinesKeptApart + crs.size() / kBlockLines + 2);
+    const QByteArray ending = Repeat("line\r\n", 5000);
+    QTest::newRow("ends with a line break") << ending << lines(ending);
+    QTest::newRow("one line without spaces") << QByteArray(100000, 'x') << longLine(100000);
+    QTest::newRow("long line with spaces") << Repeat("word ", 20000) << longLine(100000);
+    QTest::newRow("surrogate pairs") << Repeat("\xF0\x9F\x93\xA8", 30000) << longLine(60000);
+    QTest::newRow("multibyte across decoded pieces") << Repeat("\xC3\xA9", 200000) << longLine(200000);
+    QTest::newRow("byte-order mark as fromUtf8 reads it") << "\xEF\xBB\xBF" + QByteArray(10000, 'y') << longLine(10000);
 }
 
 void TextFillTests::sameTextInBoundedBlocks()
@@ -117,11 +128,12 @@ void TextFillTests::firstScreenfulThenTheRestAfterThePaint()
     QVERIFY(box.document()->isUndoAvailable() == false);
 }
 
-// A line of 10000 letters is cut after 4096 and 8192. Line breaks typed at a cut or inside a cut
-// block are kept; deleting a cut, and undoing that, leaves the text as it was.
+// A line of letters is cut every kBlockChars. Line breaks typed at a cut or inside a cut block are
+// kept; deleting a cut, and undoing that, leaves the text as it was.
 void TextFillTests::cutsNeverReachTheText()
 {
-    const QString letters(10000, u'x');
+    const int k = static_cast<int>(kBlockChars);
+    const QString letters(2 * k + k / 2, u'x');
     QPlainTextEdit box;
     const std::string bytes = letters.toStdString();
     FillTextBox(&box, bytes);
@@ -130,22 +142,22 @@ void TextFillTests::cutsNeverReachTheText()
     QCOMPARE(BoxText(box), letters);
 
     QTextCursor cursor(box.document());
-    cursor.setPosition(4096);
+    cursor.setPosition(k);
     cursor.deleteChar();  // the cut
     QCOMPARE(BoxText(box), letters);
     box.document()->undo();
     QCOMPARE(BoxText(box), letters);
 
     box.setFocus();
-    cursor.setPosition(4096);
+    cursor.setPosition(k);
     box.setTextCursor(cursor);
     QTest::keyClick(&box, Qt::Key_Return);  // at the cut
-    cursor.setPosition(6001);  // after the 5999th letter, past the line break and the cut
+    cursor.setPosition(k + k / 2 + 1);  // past the line break and the cut, inside the second block
     box.setTextCursor(cursor);
-    QTest::keyClick(&box, Qt::Key_Return);  // inside the second block
+    QTest::keyClick(&box, Qt::Key_Return);
     QString expected = letters;
-    expected.insert(5999, QChar::ParagraphSeparator);
-    expected.insert(4096, QChar::ParagraphSeparator);
+    expected.insert(k + k / 2 - 1, QChar::ParagraphSeparator);
+    expected.insert(k, QChar::ParagraphSeparator);
     QCOMPARE(BoxText(box), expected);
     box.document()->undo();
     box.document()->undo();
@@ -162,17 +174,18 @@ void TextFillTests::copyLeavesCutsOut()
             return data->text();
         }
     };
-    const QString letters = QString(5000, u'x') + QStringLiteral("\nend");
+    const int k = static_cast<int>(kBlockChars);
+    const QString letters = QString(2 * k + 500, u'x') + QStringLiteral("\nend");  // cut at k and 2k
     const std::string bytes = letters.toStdString();
     CopyingBox box;
     FillTextBox(&box, bytes);
     FinishFill(&box);
     QTextCursor selection(box.document());
-    selection.setPosition(4000);
-    selection.setPosition(4200, QTextCursor::KeepAnchor);
+    selection.setPosition(k - 100);
+    selection.setPosition(k + 100, QTextCursor::KeepAnchor);
     box.setTextCursor(selection);
     QCOMPARE(box.Copied(), QString(199, u'x'));  // 200 positions, one of them the cut
-    selection.setPosition(4990);
+    selection.setPosition(2 * k + 491);           // the 11 letters after both cuts, and the next line
     selection.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
     box.setTextCursor(selection);
     QCOMPARE(box.Copied(), QString(11, u'x') + QStringLiteral("\nend"));
@@ -193,7 +206,7 @@ void TextFillTests::longPasteGoesInWhole()
     box.Paste(data);
 
     QCOMPARE(ToCoreText(BoxText(box)), "Dear Bob,\r\n" + ToCoreText(pasted));
-    QVERIFY(box.document()->blockCount() < 4096 + 100);
+    QVERIFY(box.document()->blockCount() < kLinesKeptApart + 2 * pasted.size() / kBlockChars);
     QCOMPARE(box.textCursor().position(), box.document()->characterCount() - 1);
     box.document()->undo();
     QCOMPARE(ToCoreText(BoxText(box)), std::string("Dear Bob,\r\n"));
