@@ -185,6 +185,7 @@ public:
     {
         Stop();
         cuts_.clear();
+        newCuts_.clear();
         QTextDocument* document = box_->document();
         if (utf8.size() <= static_cast<size_t>(kBlockChars)) {
             // Short enough to go in at once, and to need no block of its own making.
@@ -233,6 +234,7 @@ public:
             pendingCut = cut;
         }
         at.endEditBlock();
+        KeepCuts();
         box_->setTextCursor(at);
         if (unbroken)
             box_->setWordWrapMode(QTextOption::WrapAnywhere);
@@ -351,15 +353,31 @@ private:
         QTimer::singleShot(0, this, &TextFill::Slice);
     }
 
-    void Remember(int separator)
+    // A cut's place is noted as a number while text goes in behind it, and gets its cursor once
+    // the text is in: Qt moves every cursor of the document at each insertion, so cursors made
+    // as the text went in would make a long line's insertion take time with the square of its
+    // length.
+    void Remember(int separator) { newCuts_.push_back(separator); }
+
+    void KeepCuts()
     {
-        QTextCursor cut(box_->document());
-        cut.setPosition(separator);
-        cuts_.push_back(cut);
+        if (newCuts_.empty())
+            return;
+        // Inside an edit block a cursor placed does not lay out its block to learn its x.
+        QTextCursor editing(box_->document());
+        editing.beginEditBlock();
+        for (const int separator : newCuts_) {
+            QTextCursor cut(box_->document());
+            cut.setPosition(separator);
+            cuts_.push_back(cut);
+        }
+        editing.endEditBlock();
+        newCuts_.clear();
     }
 
     void Done()
     {
+        KeepCuts();
         Stop();
         box_->document()->setUndoRedoEnabled(true);
     }
@@ -382,6 +400,7 @@ private:
     bool unbroken_ = false;
     bool sliceQueued_ = false;
     std::vector<QTextCursor> cuts_;
+    std::vector<int> newCuts_;
 };
 
 } // namespace
