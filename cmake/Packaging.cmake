@@ -7,18 +7,50 @@ set(desktop_dir ${PROJECT_SOURCE_DIR}/resources/desktop)
 set(debian_dir ${PROJECT_SOURCE_DIR}/resources/debian)
 set(man_dir ${PROJECT_SOURCE_DIR}/docs/man)
 
-# Session managers look for login programs in $XDG_CONFIG_DIRS/autostart, /etc/xdg/autostart,
-# and never below an install prefix: the entry goes there whatever the prefix. An install into a
-# home folder may choose ~/.config/autostart instead.
-set(BRIEFLET_AUTOSTART_DIR /etc/xdg/autostart CACHE PATH
-    "Where the entry that starts the reader at login is installed")
+# Session managers start what they find in the autostart folder of each of $XDG_CONFIG_DIRS,
+# /etc/xdg/autostart unless set. An install for the whole system (prefix /usr or /usr/local, and
+# so the package) puts the login entry there; an install into any other prefix keeps it below
+# that prefix, in PREFIX/etc/xdg/autostart (started once PREFIX/etc/xdg is in XDG_CONFIG_DIRS),
+# so that an install to try the programs out never writes to the machine's /etc. The folder is
+# chosen when installing, from the prefix of that install (`cmake --install --prefix` may give
+# another than the build's), and DESTDIR goes in front as for every other file. A folder set here
+# is used whatever the prefix; a relative one is below the prefix.
+set(BRIEFLET_AUTOSTART_DIR "" CACHE PATH
+    "Where the entry that starts the reader at login is installed; empty chooses by the install prefix")
 
 if(BRIEFLET_GUI AND NOT WIN32)
     install(FILES ${desktop_dir}/briefpen.desktop ${desktop_dir}/brieflet.desktop
             DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
     install(FILES ${desktop_dir}/${BRIEFLET_APP_ID}.metainfo.xml
             DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-    install(FILES ${desktop_dir}/autostart/brieflet.desktop DESTINATION ${BRIEFLET_AUTOSTART_DIR})
+    set(autostart_entry ${desktop_dir}/autostart/brieflet.desktop)
+    string(CONFIGURE [=[
+        set(brieflet_autostart_dir [[@BRIEFLET_AUTOSTART_DIR@]])
+        string(REGEX REPLACE "/+$" "" brieflet_prefix "${CMAKE_INSTALL_PREFIX}")
+        if(NOT brieflet_autostart_dir)
+            if(brieflet_prefix MATCHES "^(/usr|/usr/local)?$")
+                set(brieflet_autostart_dir /etc/xdg/autostart)
+            else()
+                set(brieflet_autostart_dir "${brieflet_prefix}/etc/xdg/autostart")
+            endif()
+        elseif(NOT IS_ABSOLUTE "${brieflet_autostart_dir}")
+            set(brieflet_autostart_dir "${brieflet_prefix}/${brieflet_autostart_dir}")
+        endif()
+        # A folder outside the prefix is told to CPack and to whoever asked to hear of one, as
+        # install(FILES) does for an absolute destination.
+        cmake_path(IS_PREFIX CMAKE_INSTALL_PREFIX "${brieflet_autostart_dir}" NORMALIZE brieflet_below_prefix)
+        if(NOT brieflet_below_prefix)
+            list(APPEND CMAKE_ABSOLUTE_DESTINATION_FILES "${brieflet_autostart_dir}/brieflet.desktop")
+            if(CMAKE_WARN_ON_ABSOLUTE_INSTALL_DESTINATION)
+                message(WARNING "ABSOLUTE path INSTALL DESTINATION : ${brieflet_autostart_dir}/brieflet.desktop")
+            endif()
+            if(CMAKE_ERROR_ON_ABSOLUTE_INSTALL_DESTINATION)
+                message(FATAL_ERROR "ABSOLUTE path INSTALL DESTINATION forbidden (by caller): ${brieflet_autostart_dir}/brieflet.desktop")
+            endif()
+        endif()
+        file(INSTALL DESTINATION "${brieflet_autostart_dir}" TYPE FILE FILES [[@autostart_entry@]])
+    ]=] install_autostart @ONLY)
+    install(CODE "${install_autostart}")
 
     # -n keeps the name and time out of the compressed files, so the package builds reproducibly.
     find_program(BRIEFLET_GZIP gzip REQUIRED)
@@ -131,10 +163,15 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS libcups2)
 # Without it Qt draws the windows through XWayland on a Wayland desktop.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
-# Files under /etc are the administrator's: an edited login entry survives an upgrade.
-if(BRIEFLET_GUI AND NOT WIN32 AND BRIEFLET_AUTOSTART_DIR MATCHES "^/etc/")
+# Files under /etc are the administrator's: an edited login entry survives an upgrade. The
+# package's prefix, /usr, puts the entry in /etc/xdg/autostart unless a folder is set.
+set(package_autostart_dir /etc/xdg/autostart)
+if(BRIEFLET_AUTOSTART_DIR)
+    set(package_autostart_dir ${BRIEFLET_AUTOSTART_DIR})
+endif()
+if(BRIEFLET_GUI AND NOT WIN32 AND package_autostart_dir MATCHES "^/etc/")
     file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/debian/conffiles
-         CONTENT "${BRIEFLET_AUTOSTART_DIR}/brieflet.desktop\n")
+         CONTENT "${package_autostart_dir}/brieflet.desktop\n")
     set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/debian/conffiles)
     set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 endif()

@@ -78,6 +78,10 @@ dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles | grep -qx /etc/xdg/autosta
     fail "the login entry is not a conffile"
 
 # --- lintian: no error and no warning, and none of the hardening or stripping notes -----------
+# hardening-no-fortify-functions stays, as information, for a binary compiled with
+# -D_FORTIFY_SOURCE=2 whose calls of memcpy, read and the like all write to buffers of a size
+# known only at run time (a string's, a vector's): the compiler has nothing to check there and
+# keeps the plain calls, which lintian cannot tell from an unhardened build.
 lintian_status=0
 lintian --pedantic --display-info --display-experimental --fail-on error,warning "$deb" \
     >"$work/lintian.log" 2>"$work/lintian.err" || lintian_status=$?
@@ -134,14 +138,16 @@ for page in brieflet briefpen; do
 done
 
 # --- A plain install into another prefix ------------------------------------------------------
-# Everything lands below the prefix except the login entry, which goes where desktops look.
+# Everything lands below a prefix that is not the system's, the login entry too.
 staged=$work/staged
 DESTDIR=$staged cmake --install "$build" --prefix /opt/brieflet >"$work/install.log" 2>&1 ||
     { cat "$work/install.log"; fail "cmake --install --prefix /opt/brieflet"; }
 (cd "$staged" && find . -type f | sed 's|^\./||' | sort) >"$work/staged-contents"
-if grep -Ev '^(opt/brieflet/|etc/xdg/autostart/brieflet\.desktop$)' "$work/staged-contents"; then
+if grep -Ev '^opt/brieflet/' "$work/staged-contents"; then
     fail "the plain install put files outside /opt/brieflet"
 fi
+grep -qx 'opt/brieflet/etc/xdg/autostart/brieflet\.desktop' "$work/staged-contents" ||
+    fail "the plain install has no login entry in /opt/brieflet/etc/xdg/autostart"
 [ -x "$staged/opt/brieflet/bin/brieflet" ] || fail "the plain install has no bin/brieflet"
 
 # --- The reader, run from the package and from the plain install ------------------------------
