@@ -2,7 +2,9 @@
 #include "ui_Form1.h"
 
 #include "DropFile.h"
+#include "Pictures.h"
 #include "Services.h"
+#include "TextFill.h"
 
 #include <QLineEdit>
 #include <QTextDocument>
@@ -54,6 +56,8 @@ Form1::Form1(QWidget* parent)
     // reaches one pixel into the message box and must not hide its border.
     ui->setupUi(this);
     PlaceWindow(this);
+    setWindowIcon(IconResource(QStringLiteral(":/icon.ico")));
+    ui->Picture1->setPixmap(BitmapResource(QStringLiteral(":/composer-banner.bmp")));
     QLineEdit* const toBox = ui->text;  // the form's `text` is the To box
     for (QLineEdit* box : {ui->from, toBox})
         box->setValidator(new OneLine(box));
@@ -74,7 +78,7 @@ void Form1::Command2_Click()
     const QLineEdit* const toBox = ui->text;  // the form's `text` is the To box
     // The raw text: toPlainText() would turn non-breaking spaces into plain ones.
     const Status written = WriteMessageFile(ToCoreText(ui->from->text()), ToCoreText(toBox->text()),
-                                            ToCoreText(ui->Text1->document()->toRawText()));
+                                            ToCoreText(BoxText(*ui->Text1)));
     if (!written) {
         // The window stays open with everything typed, so the user can try again or cancel.
         ReportFailure(this, written.error());

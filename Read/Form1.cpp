@@ -3,9 +3,11 @@
 #include "ui_Form1.h"
 
 #include "DropFile.h"
+#include "Pictures.h"
 #include "PrintToDefaultQueue.h"
 #include "SaveTextFile.h"
 #include "Services.h"
+#include "TextFill.h"
 
 #include <QFileDialog>
 #include <QPainter>
@@ -61,6 +63,8 @@ Form1::Form1(QWidget* parent)
 {
     ui->setupUi(this);
     PlaceWindow(this);
+    setWindowIcon(IconResource(QStringLiteral(":/icon.ico")));
+    ui->Picture1->setPixmap(BitmapResource(QStringLiteral(":/reader-banner.bmp")));
     FitFont(this, {ui->Label1, ui->Label3, ui->Label4}, {ui->Command1, ui->Command2, ui->Command3});
 
     for (QPushButton* button : {ui->Command1, ui->Command2, ui->Command3})
@@ -72,21 +76,25 @@ Form1::Form1(QWidget* parent)
 
 Form1::~Form1() = default;
 
-void Form1::PresentMessage(const PendingMessage& message)
+void Form1::PresentMessage(PendingMessage message)
 {
-    shown_ = message;
-    const QString from = QString::fromStdString(message.From);
-    const QString to = QString::fromStdString(message.To);
+    shown_ = std::move(message);
+    const QString from = QString::fromStdString(shown_.From);
+    const QString to = QString::fromStdString(shown_.To);
     ui->lblFrom->setText(Isolated(from));
     ui->lblTo->setText(Isolated(to));
-    ui->Text1->setPlainText(ToDisplayText(message.Message));
+    // A long text goes in while the window is already shown (see TextFill.h), from the copy kept
+    // for the delete, which stays as it is.
+    FillTextBox(ui->Text1, shown_.Message);
     ui->lblFrom->setAccessibleName(ui->Label1->text() + u' ' + from);
     ui->lblTo->setAccessibleName(ui->Label4->text() + u' ' + to);
     show();
 }
 
+// Each command acts on the whole message: a long one still being put in goes in first.
 void Form1::Command1_Click()
 {
+    FinishFill(ui->Text1);
     if (!PrintClientArea())
         ShowMessageBox(this, tr("There has been an error. Please check your printer driver installation."));
 }
@@ -99,6 +107,7 @@ bool Form1::PrintClientArea()
 
 void Form1::Command2_Click()
 {
+    FinishFill(ui->Text1);
     // Made on first use: building a file dialog costs about as much as the rest of the window,
     // and most messages are read without being saved.
     if (!CommonDialog1)
@@ -128,6 +137,7 @@ void Form1::Command2_Click()
 
 void Form1::Command3_Click()
 {
+    FinishFill(ui->Text1);
     const auto deleted = DeleteShownMessage(shown_, MessageFilePath);
     int status = 0;
     if (!deleted) {

@@ -22,7 +22,7 @@ public:
     ~Form1() override;
 
     // Fills the window with the message and shows it modeless; returns at once.
-    void PresentMessage(const PendingMessage& message);
+    void PresentMessage(PendingMessage message);
 
 signals:
     // "Exit and Delete Message" is done with the drop file: the program is to end at once with

@@ -3,6 +3,7 @@
 #include "FileSystem.h"
 #include "Services.h"
 #include "TextCodec.h"
+#include "TextFill.h"
 
 #include <QCoreApplication>
 #include <QPlainTextEdit>
@@ -20,7 +21,7 @@ void SaveTextFile(const QPlainTextEdit& box, const std::string& path)
 {
     QWidget* window = box.window();
     // The raw text: toPlainText() would turn non-breaking spaces into plain ones.
-    const std::string bytes = EncodeFileText(ToCoreText(box.document()->toRawText()) + "\r\n");
+    const std::string bytes = EncodeFileText(ToCoreText(BoxText(box)) + "\r\n");
     const Status written = WriteNewFile(path, bytes);
     if (written)
         ShowMessageBox(window, QCoreApplication::translate("SaveTextFile", "File written successfully!"),

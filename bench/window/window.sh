@@ -5,7 +5,8 @@
 #           showing the reader's text. The five take turns.
 #   sizes:  the reader with messages of 1 KB, 1 MB and the drop file's limit, and with shapes
 #           that a paste can make (one line without a break opportunity, many short lines,
-#           empty lines, nothing but CRs), against the 1 KB message, with peak memory.
+#           empty lines, nothing but CRs), against the 1 KB message, with peak memory; and the
+#           same texts pasted into the composer's message box, timed until it is painted again.
 # Each run is timed by bench_time_to_window (see there): the map and the first paint of the
 # program's own window. Everything runs inside one private session bus (dbus-run-session, as
 # in a login session, and ended with it) on a private X server (Xvfb -displayfd); every program
@@ -164,4 +165,5 @@ for name, label in cases:
     at = "" if painted is not None else f"   (cap {cap:g} s, peak at the cap)"
     print(f"  {label:34} {shown(mapped)} {shown(painted)} {ratio} {peak:7.0f}{at}")
 PY
+    QT_QPA_PLATFORM=offscreen "$build/bench/bench_paste_text" "$work/drops"
 fi

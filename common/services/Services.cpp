@@ -3,7 +3,9 @@
 #include "Failure.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QDir>
+#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -13,6 +15,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <semaphore>
+#include <thread>
+
+#ifdef BRIEFLET_FONTCONFIG
+#include <fontconfig/fontconfig.h>
+#endif
 
 namespace {
 
@@ -38,9 +46,10 @@ protected:
 
 constexpr qreal smallestPointSize = 6.0;
 
-bool TextFits(const QWidget& control, const QString& text, int horizontalMargin, int verticalMargin)
+bool TextFits(const QWidget& control, const QFont& font, const QString& text, int horizontalMargin,
+              int verticalMargin)
 {
-    const QFontMetrics metrics(control.font());
+    const QFontMetrics metrics(font);
     return metrics.horizontalAdvance(text) + 2 * horizontalMargin <= control.width() &&
            metrics.height() + 2 * verticalMargin <= control.height();
 }
@@ -52,17 +61,61 @@ QString FailureText(const Failure& failure)
     return QString::fromStdString(Describe(shown, FailureLayout::Box));
 }
 
+// The session bus connection made beside the window's building (see StartWindowProgram).
+std::thread busSetUp;
+
+#ifdef BRIEFLET_FONTCONFIG
+// The font set-up that runs beside the application's start (see StartWindowProgram).
+std::thread fontSetUp;
+std::binary_semaphore applicationMade{0};
+#endif
+
 } // namespace
 
-std::unique_ptr<QApplication> StartWindowProgram(const char* argv0, const QString& name)
+void WindowProgramEnd::operator()(QApplication* application) const
+{
+    if (busSetUp.joinable())
+        busSetUp.join();
+#ifdef BRIEFLET_FONTCONFIG
+    if (fontSetUp.joinable())
+        fontSetUp.join();
+#endif
+    delete application;
+}
+
+WindowProgram StartWindowProgram(const char* argv0, const QString& name)
 {
     // Qt keeps references to both for the application's lifetime.
     static int argc = 1;
     static char* argv[2] = {nullptr, nullptr};
     argc = 1;
     argv[0] = const_cast<char*>(argv0);
-    auto application = std::make_unique<QApplication>(argc, argv);
+#ifdef BRIEFLET_FONTCONFIG
+    // Setting up the fonts is the longest step before a window can be drawn, and Qt does it only
+    // at the first text it measures. So it runs beside: the font configuration (the user's own, as
+    // always) is read while the application is made, then Qt's font database (made for any
+    // thread) is filled while the window is built. Qt's first text waits for whatever is missing.
+    if (fontSetUp.joinable())
+        fontSetUp.join();
+    fontSetUp = std::thread([] {
+        FcInit();
+        applicationMade.acquire();
+        QFontDatabase::families();
+    });
+#endif
+    WindowProgram application(new QApplication(argc, argv));
     QApplication::setApplicationName(name);
+#ifdef BRIEFLET_FONTCONFIG
+    applicationMade.release();
+#endif
+    // On X11 and Wayland, the accessibility bridge asks the session bus at the window's first
+    // control and waits for the connection: the connection (the same one) is made beside
+    // instead, while the window is built.
+    if (busSetUp.joinable())
+        busSetUp.join();
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland")))
+        busSetUp = std::thread([] { QDBusConnection::sessionBus(); });
     return application;
 }
 
@@ -77,23 +130,35 @@ void FitFont(QWidget* window, std::initializer_list<const QLabel*> labels,
     QFont font = QApplication::font(window);
     const int buttonMargin = window->style()->pixelMetric(QStyle::PM_ButtonMargin) +
                              window->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
-    auto allFit = [&] {
+    // With `trial` empty, each control's own font.
+    auto allFit = [&](const QFont* trial) {
         for (const QLabel* label : labels) {
-            if (!TextFits(*label, label->text(), 0, 0))
+            if (!TextFits(*label, trial ? *trial : label->font(), label->text(), 0, 0))
                 return false;
         }
         for (const QPushButton* button : buttons) {
-            if (!TextFits(*button, button->text(), buttonMargin, 4))
+            if (!TextFits(*button, trial ? *trial : button->font(), button->text(), buttonMargin, 4))
                 return false;
         }
         return true;
     };
-    for (;;) {
-        window->setFont(font);
-        if (allFit() || font.pointSizeF() - 0.5 < smallestPointSize)
-            return;
+    // Setting a font makes every control take it up again, so the size is found first with the
+    // font alone and then set once; with the system's font fitting, the window keeps it untold.
+    if (allFit(nullptr))
+        return;
+    auto smaller = [&] {
+        if (font.pointSizeF() - 0.5 < smallestPointSize)
+            return false;
         font.setPointSizeF(font.pointSizeF() - 0.5);
+        return true;
+    };
+    while (!allFit(&font) && smaller()) {
     }
+    // The controls may still resolve the font differently from the window (a style's fonts for
+    // one kind of control): then it is made smaller until their own fonts fit too.
+    do
+        window->setFont(font);
+    while (!allFit(nullptr) && smaller());
 }
 
 void PressOnEnter(QPushButton* button)

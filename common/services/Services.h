@@ -24,7 +24,11 @@ struct Failure;
 // no arguments. `name` becomes the application name, which titles the message boxes; it is not
 // set as the display name, which Qt would append to every window caption, and the captions are
 // fixed. The application lives as long as the result.
-std::unique_ptr<QApplication> StartWindowProgram(const char* argv0, const QString& name);
+struct WindowProgramEnd {
+    void operator()(QApplication* application) const;
+};
+using WindowProgram = std::unique_ptr<QApplication, WindowProgramEnd>;
+WindowProgram StartWindowProgram(const char* argv0, const QString& name);
 
 // Where both windows stand: the client area's top-left corner at 2520, 540 twips (15 twips to the
 // pixel). The forms hold everything else about the windows, a top-level window's position being

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -201,6 +202,11 @@ void ComposerTests::startsEmptyWithFocusInMessage()
     QVERIFY(banner);
     QCOMPARE(banner->pixmap().size(), QSize(198, 43));
     QVERIFY(!c.window.windowIcon().isNull());
+    // The pictures exactly as Qt's own readers decode the committed files.
+    QCOMPARE(banner->pixmap().toImage().convertToFormat(QImage::Format_RGB32),
+             QImage(QStringLiteral(":/composer-banner.bmp")).convertToFormat(QImage::Format_RGB32));
+    QCOMPARE(c.window.windowIcon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+             QImage(QStringLiteral(":/icon.ico")).convertToFormat(QImage::Format_ARGB32_Premultiplied));
     QCOMPARE(c.window.windowTitle(), QStringLiteral("Brieflet - New Message"));
 }
 

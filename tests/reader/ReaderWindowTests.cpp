@@ -6,6 +6,7 @@
 #include "ModalAnswerer.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPrinterInfo>
@@ -243,6 +244,11 @@ void ReaderWindowTests::controlSettings()
     QVERIFY(!picture->hasScaledContents());
     QVERIFY(picture->autoFillBackground());
     QCOMPARE(picture->palette().color(picture->backgroundRole()), QColor(Qt::white));
+    // The pictures exactly as Qt's own readers decode the committed files.
+    QCOMPARE(picture->pixmap().toImage().convertToFormat(QImage::Format_RGB32),
+             QImage(QStringLiteral(":/reader-banner.bmp")).convertToFormat(QImage::Format_RGB32));
+    QCOMPARE(window.windowIcon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+             QImage(QStringLiteral(":/icon.ico")).convertToFormat(QImage::Format_ARGB32_Premultiplied));
 
     for (QPushButton* button : Buttons(window)) {
         QVERIFY(!button->autoDefault());

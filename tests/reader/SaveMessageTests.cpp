@@ -1,6 +1,7 @@
 // "Save Message": the dialog, the refusals, and the bytes of the file written.
 #include "Form1.h"
 #include "SaveTextFile.h"
+#include "TextFill.h"
 
 #include "ModalAnswerer.h"
 
@@ -60,6 +61,8 @@ private slots:
     void writesTheText_data();
     void writesTheText();
     void writesTheTextAsEdited();
+    void writesALongMessageWhole_data();
+    void writesALongMessageWhole();
     void dialogSettings();
     void takenNameIsRefused_data();
     void takenNameIsRefused();
@@ -144,6 +147,35 @@ void SaveMessageTests::writesTheTextAsEdited()
 
     ExpectOneBox(written, QStringLiteral("Done"));
     QCOMPARE(Contents(path), QByteArray("Lunch at noon?\r\nBring the keys.\r\nAnn\r\n"));
+}
+
+// A long message is still going into the box when the window shows; "Save Message" pressed at
+// once writes all of it, line breaks and long lines as they were.
+void SaveMessageTests::writesALongMessageWhole_data()
+{
+    QTest::addColumn<QByteArray>("message");
+    QByteArray lines;
+    for (int i = 0; i < 200000; ++i)
+        lines += "line " + QByteArray::number(i) + "\r\n";
+    QTest::newRow("many lines") << lines;
+    QTest::newRow("empty lines") << "x" + QByteArray(300000, '\r').replace("\r", "\r\n");
+    QTest::newRow("one line without spaces") << QByteArray(1 << 20, 'x');
+    QTest::newRow("long lines with spaces") << (QByteArray(50000, 'w').replace("wwwww", "word ") + "\r\n").repeated(20);
+}
+
+void SaveMessageTests::writesALongMessageWhole()
+{
+    QFETCH(QByteArray, message);
+    Form1 window;
+    window.PresentMessage({"Ann", "Bob", message.toStdString()});
+    auto* text1 = window.findChild<QPlainTextEdit*>(QStringLiteral("Text1"));
+    QVERIFY(IsFilling(*text1));
+    const QString path = dir_.filePath(QStringLiteral("long-") + QTest::currentDataTag() + QStringLiteral(".txt"));
+    answerer_->AnswerDialogWith(ChooseName(path));
+    window.findChild<QPushButton*>(QStringLiteral("Command2"))->click();
+
+    ExpectOneBox(written, QStringLiteral("Done"));
+    QCOMPARE(Contents(path), message + "\r\n");
 }
 
 void SaveMessageTests::dialogSettings()

@@ -47,6 +47,12 @@ if grep -q 'brieflet-window' <<<"$out" && grep -q 'libQt6Widgets' <<<"$out"; the
 else
     echo "FAIL waiting message: the window module was not loaded:"; echo "$out"; failures=$((failures + 1))
 fi
+# Printing is loaded on the first print, not with the window.
+if grep -qE 'libQt6PrintSupport|libcups' <<<"$out"; then
+    echo "FAIL waiting message: the window loaded printing up front:"; echo "$out"; failures=$((failures + 1))
+else
+    echo "ok   waiting message leaves printing unloaded"
+fi
 
-echo "$((5 - failures)) passed, $failures failed"
+echo "$((6 - failures)) passed, $failures failed"
 [ "$failures" -eq 0 ]

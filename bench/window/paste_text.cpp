@@ -1,0 +1,65 @@
+// How long the composer's message box holds the event loop when a long text is pasted: for each
+// shape of bench/window/make_drop_files.py's messages, the milliseconds from the paste until the
+// box has been painted again, and the peak memory after all of them.
+//   bench_paste_text FOLDER   (the drop files make_drop_files.py wrote; offscreen is enough)
+#include "TextFill.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMimeData>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace {
+
+long PeakKiB()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    }
+    return 0;
+}
+
+class PastingBox : public MessageTextBox {
+public:
+    void Paste(const QMimeData& data) { insertFromMimeData(&data); }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+        return 2;
+    }
+    const QDir folder(QString::fromLocal8Bit(argv[1]));
+    std::printf("a paste into the composer's message box, ms until painted again:\n");
+    for (const QString& name : folder.entryList({QStringLiteral("*.dat")}, QDir::Files, QDir::Name)) {
+        QFile file(folder.filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            return 1;
+        QMimeData data;
+        data.setText(QString::fromUtf8(file.readAll()));
+        PastingBox box;
+        box.resize(241, 137);
+        box.show();
+        box.repaint();
+        QElapsedTimer clock;
+        clock.start();
+        box.Paste(data);
+        box.repaint();
+        const double pasted = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        std::printf("  %-28s %9.1f ms  %8lld characters\n", qPrintable(name), pasted,
+                    static_cast<long long>(data.text().size()));
+    }
+    std::printf("peak memory: %ld MiB\n", PeakKiB() / 1024);
+    return 0;
+}
