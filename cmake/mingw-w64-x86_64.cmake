@@ -1,30 +1,7 @@
-# Cross build for 64-bit Windows with Debian's mingw-w64 (the -posix compilers, whose C++ library
-# has std::thread and std::mutex, which GoogleTest needs).
+# Cross build for 64-bit Windows with Debian's mingw-w64.
 #   cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=$PWD/cmake/mingw-w64-x86_64.cmake -DBRIEFLET_GUI=OFF \
 #         -DCMAKE_PROJECT_Brieflet_INCLUDE=tests/windows/GoogleTestFromSource.cmake
 # (the second line builds GoogleTest for the target, for the test suites; tests/windows runs them
 # under Wine).
-set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
-
-set(MINGW_TRIPLET x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${MINGW_TRIPLET}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${MINGW_TRIPLET}-g++-posix)
-set(CMAKE_RC_COMPILER ${MINGW_TRIPLET}-windres)
-
-# Libraries built for the target (a Qt for mingw, say) are added with -DCMAKE_FIND_ROOT_PATH=...
-list(APPEND CMAKE_FIND_ROOT_PATH /usr/${MINGW_TRIPLET})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-# The C and C++ runtimes (libgcc, libstdc++, winpthread) linked in, so a program runs on a bare
-# Windows or Wine without its DLLs beside it. A build against DLLs made with the shared runtime
-# (Qt's, for one) turns this off, so that one C++ runtime serves the whole process.
-option(MINGW_STATIC_RUNTIME "Link the compiler's runtime libraries statically" ON)
-if(MINGW_STATIC_RUNTIME)
-    set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-    set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
-    set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64-common.cmake)

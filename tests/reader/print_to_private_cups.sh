@@ -9,12 +9,9 @@ set -eu
 tests=$1
 keep=${2:-}
 dir=$(mktemp -d "${TMPDIR:-/tmp}/brieflet-cups.XXXXXX")
-cupsd_pid=""
+. "$(dirname "$0")/../support/private_cups.sh"
 cleanup() {
-    if [ -n "$cupsd_pid" ]; then
-        kill "$cupsd_pid" 2>/dev/null || true
-        wait "$cupsd_pid" 2>/dev/null || true
-    fi
+    cups_stop
     rm -rf "$dir"
 }
 trap cleanup EXIT
@@ -25,59 +22,14 @@ fail() {
     exit 1
 }
 
-# The filters run as the server's unprivileged user and must reach the spool.
-chmod 755 "$dir"
-mkdir -p "$dir/spool/tmp" "$dir/cache" "$dir/state" "$dir/log" "$dir/ppd" "$dir/home"
-socket=$dir/cups.sock
-
-cat >"$dir/cupsd.conf" <<CONF
-Listen $socket
-Browsing No
-BrowseLocalProtocols none
-WebInterface No
-LogLevel info
-DefaultAuthType None
-<Location />
-  Order allow,deny
-  Allow all
-</Location>
-<Policy default>
-  <Limit All>
-    Order allow,deny
-    Allow all
-  </Limit>
-</Policy>
-CONF
-
-cat >"$dir/cups-files.conf" <<CONF
-ServerRoot $dir
-RequestRoot $dir/spool
-TempDir $dir/spool/tmp
-CacheDir $dir/cache
-StateDir $dir/state
-AccessLog $dir/log/access_log
-ErrorLog $dir/log/error_log
-PageLog $dir/log/page_log
-FileDevice Yes
-CONF
-
-cupsd -f -c "$dir/cupsd.conf" -s "$dir/cups-files.conf" &
-cupsd_pid=$!
-
-export CUPS_SERVER=$socket HOME=$dir/home
-unset PRINTER LPDEST
-tries=0
-until [ -S "$socket" ] && lpstat -h "$socket" -r 2>/dev/null | grep -q "is running"; do
-    tries=$((tries + 1))
-    [ "$tries" -lt 100 ] || fail "the private print server did not start"
-    kill -0 "$cupsd_pid" 2>/dev/null || fail "the private print server ended"
-    sleep 0.1
-done
+cups_start "$dir" || fail "the private print server did not start"
+socket=$CUPS_SERVER
+mkdir -p "$dir/home"
+export HOME=$dir/home
 
 queue=BriefletTestQueue
 out=$dir/out.prn
-lpadmin -h "$socket" -p "$queue" -E -v "file://$out" -m drv:///sample.drv/generic.ppd ||
-    fail "could not add the queue"
+cups_add_queue "$queue" "$out" || fail "could not add the queue"
 lpadmin -h "$socket" -d "$queue" || fail "could not make the queue the default"
 
 QT_QPA_PLATFORM=offscreen BRIEFLET_TEST_PRINT_QUEUE=$queue "$tests" printToTheDefaultQueue ||
@@ -115,8 +67,7 @@ echo "print test: one PostScript job of $(wc -c <"$out") bytes"
 # A queue that refuses jobs (cupsreject): the submission fails, and the window must say so.
 refusing=BriefletRefusingQueue
 refused_out=$dir/refused.prn
-lpadmin -h "$socket" -p "$refusing" -E -v "file://$refused_out" -m drv:///sample.drv/generic.ppd ||
-    fail "could not add the refusing queue"
+cups_add_queue "$refusing" "$refused_out" || fail "could not add the refusing queue"
 cupsreject -h "$socket" "$refusing" || fail "could not make the queue refuse jobs"
 lpadmin -h "$socket" -d "$refusing" || fail "could not make the refusing queue the default"
 lpstat -h "$socket" -a "$refusing" | grep -q "not accepting" || fail "the queue still accepts jobs"

@@ -12,6 +12,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$work"
 . "$here/../../support/xvfb.sh"
 . "$here/../wine_session.sh"
+. "$here/../../support/private_cups.sh"
 
 bin=$root/$arch/bin
 driver_exe=$root/$arch/tests/windows/programs/window_driver.exe
@@ -21,13 +22,9 @@ for f in "$reader" "$composer" "$driver_exe"; do
     [ -f "$f" ] || { echo "build first: $f" >&2; exit 2; }
 done
 
-cupsd_pid=""
 cleanup() {
     wine_session_end
-    if [ -n "$cupsd_pid" ]; then
-        kill "$cupsd_pid" 2>/dev/null || true
-        wait "$cupsd_pid" 2>/dev/null || true
-    fi
+    cups_stop
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
@@ -47,50 +44,12 @@ begin() {
 cups=$work/cups
 start_cups() {
     rm -rf "$cups"
-    mkdir -p "$cups/spool/tmp" "$cups/cache" "$cups/state" "$cups/log" "$cups/ppd"
-    chmod 755 "$work" "$cups"
-    cat >"$cups/cupsd.conf" <<CONF
-Listen $cups/cups.sock
-Browsing No
-BrowseLocalProtocols none
-WebInterface No
-LogLevel info
-DefaultAuthType None
-<Location />
-  Order allow,deny
-  Allow all
-</Location>
-<Policy default>
-  <Limit All>
-    Order allow,deny
-    Allow all
-  </Limit>
-</Policy>
-CONF
-    cat >"$cups/cups-files.conf" <<CONF
-ServerRoot $cups
-RequestRoot $cups/spool
-TempDir $cups/spool/tmp
-CacheDir $cups/cache
-StateDir $cups/state
-AccessLog $cups/log/access_log
-ErrorLog $cups/log/error_log
-PageLog $cups/log/page_log
-FileDevice Yes
-CONF
-    cupsd -f -c "$cups/cupsd.conf" -s "$cups/cups-files.conf" </dev/null >/dev/null 2>&1 &
-    cupsd_pid=$!
-    export CUPS_SERVER=$cups/cups.sock
-    unset PRINTER LPDEST
-    local tries=0
-    until [ -S "$CUPS_SERVER" ] && lpstat -r 2>/dev/null | grep -q "is running"; do
-        tries=$((tries + 1))
-        [ "$tries" -lt 100 ] || { echo "the private print server did not start" >&2; exit 1; }
-        sleep 0.1
-    done
+    mkdir -p "$cups"
+    chmod 755 "$work"
+    cups_start "$cups" || exit 1
 }
 add_queue() {
-    lpadmin -p BriefletTestQueue -E -v "file://$cups/out.prn" -m drv:///sample.drv/generic.ppd
+    cups_add_queue BriefletTestQueue "$cups/out.prn"
     lpadmin -d BriefletTestQueue
 }
 
