@@ -19,7 +19,7 @@ using namespace std::string_literals;
 using fixtures::kExampleDropFile;
 using fixtures::kExampleMessage;
 
-constexpr size_t kChunk = 64 * 1024;
+constexpr size_t kChunk = kReadSize;
 
 
 // Hands out its bytes, then fails as a disk would.
@@ -337,7 +337,7 @@ std::vector<RoundTripCase> RoundTripCases()
 INSTANTIATE_TEST_SUITE_P(Rows, RoundTripTest, testing::ValuesIn(RoundTripCases()), RowName<RoundTripCase>);
 
 // ---------------------------------------------------------------------------------------------
-// Cutting lines, with reads of any size, across the reader's 64 KiB chunks.
+// Cutting lines, with reads of any size, across the reader's chunks.
 
 struct LinesCase {
     std::string name;
@@ -361,7 +361,7 @@ TEST_P(LineReaderTest, CutsAtCrOrCrLfOnly)
             break;
         lines.emplace_back(line);
     }
-    // Compared by length first, so a failure on a 64 KiB line prints something readable.
+    // Compared by length first, so a failure on a chunk-long line prints something readable.
     ASSERT_EQ(lines.size(), row.lines.size());
     for (size_t i = 0; i < lines.size(); ++i) {
         ASSERT_EQ(lines[i].size(), row.lines[i].size()) << "line " << i;
