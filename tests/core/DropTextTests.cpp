@@ -289,6 +289,26 @@ TEST(Limits, OverlongLineOrMessageIsAFailure)
     EXPECT_EQ(LookupFieldIn("To", forLookup).value_or("<failed>"), "Bob");
 }
 
+// A line of exactly the limit is read, one byte more is a failure, whether the line is passed
+// over (it cannot start the key) or looked at, and wherever its CR falls: here on the last byte
+// of a read, where the reader must wait for the next read to see whether an LF follows.
+TEST(Limits, LineOfExactlyTheLimitIsReadWhereverItsCrFalls)
+{
+    size_t start = (kReadSize - 1 - kLongestText % kReadSize) % kReadSize;  // the CR ends a read
+    if (start < 2)
+        start += kReadSize;
+    const std::string before = std::string(start - 2, 'b') + "\r\n";
+    for (const char first : {'a', 't'}) {
+        for (const size_t extra : {size_t{0}, size_t{1}}) {
+            const std::string file = before + std::string(kLongestText + extra, first) + "\r\nto=Bob\r\n";
+            MemorySource source(file);
+            const auto to = LookupFieldIn("To", source);
+            EXPECT_EQ(to.has_value(), extra == 0) << "a line of " << first << ", " << extra << " past the limit";
+            EXPECT_EQ(to.value_or(""), extra == 0 ? "Bob" : "");
+        }
+    }
+}
+
 TEST(IsMessageWaiting, OnlySpacesCrAndLfCountAsNothing)
 {
     for (const std::string& text : {""s, " "s, "\r\n"s, "\n"s, "\r"s, "  \r\n  \r\n"s})
