@@ -40,6 +40,29 @@ window_named() {
     return 1
 }
 
+# Starts the reader (the command in "$@"), confirms the error report it should show and sets
+# status to its exit status, "none (still running)" or "no report".
+status_after_report() {
+    status=0
+    "$@" >"$work/out" 2>&1 &
+    reader_pid=$!
+    pids+=($reader_pid)
+    local box
+    if ! box=$(window_named '^Brieflet$' 150); then
+        status="no report"
+        kill "$reader_pid" 2>/dev/null || true
+        return
+    fi
+    xdotool windowfocus --sync "$box" key Return 2>/dev/null || true
+    timeout 10 tail --pid="$reader_pid" -f /dev/null || true
+    if kill -0 "$reader_pid" 2>/dev/null; then
+        status="none (still running)"
+        kill "$reader_pid" 2>/dev/null || true
+    else
+        wait "$reader_pid" || status=$?
+    fi
+}
+
 # Each case writes the drop file with printf's format in $2; "-" means no file at all.
 silent_cases=(
     "no drop file|-"
@@ -111,31 +134,18 @@ rm -f "$drop"
 # A huge sparse drop file (20 GiB that take no room) is refused by its size at once: one error
 # report, then status 1; the file is left as it is.
 truncate -s 20G "$drop"
-"$reader" >"$work/out" 2>&1 &
-reader_pid=$!
-pids+=($reader_pid)
-if box=$(window_named '^Brieflet$' 150); then
-    xdotool windowfocus --sync "$box" key Return 2>/dev/null || true
-    status=0
-    timeout 10 tail --pid="$reader_pid" -f /dev/null || true
-    if kill -0 "$reader_pid" 2>/dev/null; then
-        status="none (still running)"
-    else
-        wait "$reader_pid" || status=$?
-    fi
-    if [ "$status" != 1 ]; then
-        fail "huge drop file: status $status after the report, not 1"
-    elif [ "$(stat -c %s "$drop")" -ne $((20 << 30)) ]; then
-        fail "huge drop file: the file was changed"
-    elif ! grep -qF "$drop: It is larger than 16 MiB" "$work/out"; then
-        fail "huge drop file: the report does not say why: $(cat "$work/out")"
-    else
-        echo "ok   huge drop file gives one error report and status 1"
-    fi
-else
+status_after_report "$reader"
+if [ "$status" = "no report" ]; then
     fail "huge drop file: no error report appeared (output: $(cat "$work/out"))"
+elif [ "$status" != 1 ]; then
+    fail "huge drop file: status $status after the report, not 1"
+elif [ "$(stat -c %s "$drop")" -ne $((20 << 30)) ]; then
+    fail "huge drop file: the file was changed"
+elif ! grep -qF "$drop: It is larger than 16 MiB" "$work/out"; then
+    fail "huge drop file: the report does not say why: $(cat "$work/out")"
+else
+    echo "ok   huge drop file gives one error report and status 1"
 fi
-kill "$reader_pid" 2>/dev/null || true
 rm -f "$drop"
 
 # A drop file the user may not read: the error report names it, and the reader ends with 1 once
@@ -157,29 +167,17 @@ chmod -R a+rX "$copy"
 reader=$copy/bin/$(basename "$reader")
 printf '[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=Private\r\n' >"$drop"
 chmod 000 "$drop"
-"${runner[@]}" "$reader" >"$work/out" 2>&1 &
-reader_pid=$!
-pids+=($reader_pid)
-if box=$(window_named '^Brieflet$' 150); then
-    xdotool windowfocus --sync "$box" key Return 2>/dev/null || true
-    status=0
-    timeout 10 tail --pid="$reader_pid" -f /dev/null || true
-    if kill -0 "$reader_pid" 2>/dev/null; then
-        status="none (still running)"
-    else
-        wait "$reader_pid" || status=$?
-    fi
-    if [ "$status" != 1 ]; then
-        fail "unreadable drop file: status $status after the report, not 1"
-    elif [ "$(stat -c %s "$drop")" -eq 0 ]; then
-        fail "unreadable drop file: the file was emptied"
-    elif ! grep -qF "$drop: Permission denied" "$work/out"; then
-        fail "unreadable drop file: the report does not name the file and the reason: $(cat "$work/out")"
-    else
-        echo "ok   unreadable drop file gives the error report and status 1"
-    fi
-else
+status_after_report "${runner[@]}" "$reader"
+if [ "$status" = "no report" ]; then
     fail "unreadable drop file: no error report appeared (output: $(cat "$work/out"))"
+elif [ "$status" != 1 ]; then
+    fail "unreadable drop file: status $status after the report, not 1"
+elif [ "$(stat -c %s "$drop")" -eq 0 ]; then
+    fail "unreadable drop file: the file was emptied"
+elif ! grep -qF "$drop: Permission denied" "$work/out"; then
+    fail "unreadable drop file: the report does not name the file and the reason: $(cat "$work/out")"
+else
+    echo "ok   unreadable drop file gives the error report and status 1"
 fi
 
 echo "$failures failed"
