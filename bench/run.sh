@@ -1,15 +1,58 @@
 #!/usr/bin/env bash
-# Every benchmark in one go, each printing its ratios against its reference: the silent start,
-# the time to the reader's and the composer's window, the reader's window by message size and
-# shape, the lookup for 1 MB, 100 MB and 1 GB, and Brieflet.exe under Wine (bench/windows).
-#   bench/run.sh [BUILD_DIR]
-set -euo pipefail
-here=$(dirname "$0")
+# Every benchmark in one run, each printing its ratios against its reference:
+#   startup.sh        the reader's silent start (no drop file) against a C program that tests the
+#                     same path: time and peak memory
+#   window/window.sh  the reader's and the composer's start to their mapped and their painted
+#                     window against an empty Qt window, a Qt window with one label and xmessage;
+#                     the reader's window for messages of 1 KB, 1 MB and the limit (16 MiB) and for
+#                     shapes a paste can make, against the 1 KB message, with peak memory
+#   lookup.sh         LookupField of an absent key against wc -l for 1 MB, 100 MB and 1 GB (and
+#                     mixed text at 100 MB)
+#   windows/windows.sh Brieflet.exe under Wine (64 and 32-bit) against minimal Win32 programs:
+#                     launch to window and the silent start, where the Windows build can be made
+#                     and run here
+# Everything they write goes into one temporary folder, removed at the end however the run ends;
+# the largest file is the 1 GB drop file, so about 1.2 GB must be free there. A run takes a few
+# minutes. A part that fails is reported and the others still run; the status is then 1.
+#   bench/run.sh [BUILD_DIR]     (a build with the benchmark probes: BUILD_TESTING on, the default)
+set -uo pipefail
+here=$(dirname "$(realpath "$0")")
 build=$(realpath "${1:-build}")
-bash "$here/startup.sh" "$build"
-bash "$here/window/window.sh" "$build"
-bash "$here/lookup.sh" "$build" 1 100 1000
-# Brieflet.exe under Wine, where the Windows build can be made and run here.
-if command -v x86_64-w64-mingw32-gcc-posix >/dev/null && { command -v wine64 >/dev/null || [ -x /usr/lib/wine/wine64 ]; }; then
-    bash "$here/windows/windows.sh" "$build"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+trap 'exit 1' INT TERM HUP
+export TMPDIR=$work
+free_mb=$(df -Pm "$work" | awk 'NR == 2 { print $4 }')
+if [ "$free_mb" -lt 1200 ]; then
+    echo "not enough free space in $work for the 1 GB drop file ($free_mb MB free)" >&2
+    exit 2
 fi
+
+echo "Brieflet benchmarks, $(git -C "$here" describe --always --dirty 2>/dev/null || echo "unknown revision"),"\
+     "$(date -u '+%F %H:%M UTC'), $(nproc) processors, load $(cut -d' ' -f1-3 /proc/loadavg)"
+failed=()
+part() {
+    local name=$1 start=$SECONDS
+    shift
+    echo
+    if "$@"; then
+        echo "  ($name: $((SECONDS - start)) s)"
+    else
+        echo "  ($name FAILED after $((SECONDS - start)) s)"
+        failed+=("$name")
+    fi
+}
+part startup bash "$here/startup.sh" "$build"
+part window bash "$here/window/window.sh" "$build"
+part lookup bash "$here/lookup.sh" "$build" 1 100 1000
+if command -v x86_64-w64-mingw32-gcc-posix >/dev/null && { command -v wine64 >/dev/null || [ -x /usr/lib/wine/wine64 ]; }; then
+    part windows bash "$here/windows/windows.sh" "$build"
+fi
+
+echo
+if [ ${#failed[@]} -gt 0 ]; then
+    echo "failed: ${failed[*]} (all in $SECONDS s)"
+    exit 1
+fi
+echo "all in $SECONDS s"

@@ -7,17 +7,22 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
+// The widest search for CRs that is built: 2 AVX2 where the processor has it, else SSE2; 1 SSE2
+// alone; 0 memchr alone. Every build uses the widest the compiler offers; a narrower one is built
+// only to check that path where the processor would never take it.
+#ifndef BRIEFLET_SCAN_WIDEST
+#define BRIEFLET_SCAN_WIDEST 2
+#endif
+#if defined(__SSE2__) && BRIEFLET_SCAN_WIDEST >= 1
+#define BRIEFLET_SCAN_SSE2
 #include <emmintrin.h>
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)) && BRIEFLET_SCAN_WIDEST >= 2
 #define BRIEFLET_SCAN_AVX2
 #include <immintrin.h>
 #endif
 #endif
 
 namespace {
-
-constexpr size_t kChunkSize = 64 * 1024;
 
 bool IsAscii(std::string_view s)
 {
@@ -98,11 +103,9 @@ private:
 
 } // namespace
 
-Status LineReader::WithinLimit(size_t lineLength)
+Failure LineReader::LineTooLong()
 {
-    if (lineLength > kLongestText)
-        return std::unexpected(Failure{"read", "", "A line of it is longer than 64 MiB"});
-    return {};
+    return Failure{"read", "", "A line of it is longer than 64 MiB"};
 }
 
 Status LineReader::Fill()
@@ -110,8 +113,8 @@ Status LineReader::Fill()
     // The part of a line read so far moves to the front, with room for a whole read behind it.
     // The bytes are never zeroed first: only what the source filled is looked at.
     const size_t kept = filled_ - position_;
-    if (capacity_ < kept + kChunkSize) {
-        const size_t capacity = std::max(kept + kChunkSize, 2 * capacity_);
+    if (capacity_ < kept + kReadSize) {
+        const size_t capacity = std::max(kept + kReadSize, 2 * capacity_);
         auto larger = std::make_unique_for_overwrite<char[]>(capacity);
         if (kept > 0)
             std::memcpy(larger.get(), buffer_.get() + position_, kept);
@@ -122,7 +125,7 @@ Status LineReader::Fill()
     }
     position_ = 0;
     filled_ = kept;
-    auto got = source_.Read(buffer_.get() + kept, kChunkSize);
+    auto got = source_.Read(buffer_.get() + kept, kReadSize);
     if (!got)
         return std::unexpected(got.error());
     filled_ += *got;
@@ -140,8 +143,8 @@ Result<bool> LineReader::Next(std::string_view& line)
                              : static_cast<const char*>(std::memchr(bytes + searchFrom, '\r', filled_ - searchFrom));
         if (cr != nullptr) {
             const size_t end = static_cast<size_t>(cr - bytes);
-            if (auto within = WithinLimit(end - position_); !within)
-                return std::unexpected(within.error());
+            if (TooLong(end - position_))
+                return std::unexpected(LineTooLong());
             // A CR at the very end of the bytes read may be the first half of CR LF.
             if (end + 1 == filled_ && !atEnd_) {
                 const size_t done = end - position_;
@@ -157,8 +160,8 @@ Result<bool> LineReader::Next(std::string_view& line)
             return true;
         }
         const size_t done = filled_ - position_;
-        if (auto within = WithinLimit(done); !within)
-            return std::unexpected(within.error());
+        if (TooLong(done))
+            return std::unexpected(LineTooLong());
         if (atEnd_) {
             if (done == 0)
                 return false;
@@ -186,7 +189,7 @@ size_t AfterCr(const char* bytes, size_t cr)
 // block they look at has two more bytes after it, so the next line starts before `end`; lines
 // found within [at, end) cannot be too long when that span is not. They return the start of the
 // first line looked at, or of the line that runs past their last block.
-#if defined(__SSE2__)
+#if defined(BRIEFLET_SCAN_SSE2)
 uint64_t CrMaskSse2(const char* p)
 {
     const __m128i cr = _mm_set1_epi8('\r');
@@ -257,7 +260,7 @@ size_t PassOverPlainLines(const char* bytes, size_t at, size_t end, const LineSt
     if (end - at <= kLongestText) {
 #if defined(BRIEFLET_SCAN_AVX2)
         at = HasAvx2() ? PassOverBlocksAvx2(bytes, at, end, starts) : PassOverBlocksSse2(bytes, at, end, starts);
-#elif defined(__SSE2__)
+#elif defined(BRIEFLET_SCAN_SSE2)
         at = PassOverBlocksSse2(bytes, at, end, starts);
 #endif
     }
@@ -305,21 +308,34 @@ Result<bool> LineReader::NextStartingWith(const LineStarts& starts, std::string_
                     break;
                 }
                 spaces = 0;
-                if (starts.Wanted(bytes[at]))
-                    return Next(line);
+                if (starts.Wanted(bytes[at])) {
+                    // Cut here, as Next would, when the line's end is in the buffer and is no CR
+                    // that a read to come may follow with its LF.
+                    const auto* cr = static_cast<const char*>(std::memchr(bytes + at, '\r', filled_ - at));
+                    if (cr == nullptr || (cr + 1 == bytes + filled_ && !atEnd_))
+                        return Next(line);
+                    const size_t end = static_cast<size_t>(cr - bytes);
+                    if (TooLong(end - position_))
+                        return std::unexpected(LineTooLong());
+                    line = std::string_view(bytes + position_, end - position_);
+                    position_ = end + 1;
+                    if (position_ < filled_ && bytes[position_] == '\n')
+                        ++position_;
+                    return true;
+                }
                 passing = true;
             }
             const auto* cr = static_cast<const char*>(std::memchr(bytes + at, '\r', filled_ - at));
             if (cr == nullptr) {
                 gone += filled_ - position_;
-                if (auto within = WithinLimit(gone); !within)
-                    return std::unexpected(within.error());
+                if (TooLong(gone))
+                    return std::unexpected(LineTooLong());
                 position_ = filled_;
                 break;
             }
             const size_t end = static_cast<size_t>(cr - bytes);
-            if (auto within = WithinLimit(gone + (end - position_)); !within)
-                return std::unexpected(within.error());
+            if (TooLong(gone + (end - position_)))
+                return std::unexpected(LineTooLong());
             passing = false;
             gone = 0;
             position_ = end + 1;
@@ -329,8 +345,8 @@ Result<bool> LineReader::NextStartingWith(const LineStarts& starts, std::string_
                 ++position_;
         }
         // Every byte read is decided but a line's leading spaces, which are kept.
-        if (auto within = WithinLimit(filled_ - position_); !within)
-            return std::unexpected(within.error());
+        if (TooLong(filled_ - position_))
+            return std::unexpected(LineTooLong());
         if (atEnd_)
             return false;
         if (auto filled = Fill(); !filled)

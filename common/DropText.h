@@ -20,6 +20,12 @@
 // than in memory exhausted at every login.
 constexpr size_t kLongestText = 64 * 1024 * 1024;
 
+// The size of each read from the source: small enough that the bytes the kernel has just copied
+// are still in the processor's nearer caches when the scan looks at them, large enough that the
+// calls cost little. Reads of 16 KiB made the lookup of a large file about 15% slower, reads of
+// 128 KiB three times as slow.
+constexpr size_t kReadSize = 48 * 1024;
+
 // The bytes that may begin a line wanted by LineReader::NextStartingWith, by byte value. A
 // space is never one (a line's leading spaces are passed over before its first byte counts), nor
 // is a CR (an empty line is never wanted).
@@ -59,8 +65,10 @@ public:
 private:
     // Reads on, keeping the bytes from position_ on; their length was checked by the caller.
     Status Fill();
-    // The one check of a line's length, wherever it becomes known.
-    static Status WithinLimit(size_t lineLength);
+    // The one check of a line's length, wherever it becomes known: the test inline, as it runs
+    // for every line, the failure out of line.
+    static bool TooLong(size_t lineLength) { return lineLength > kLongestText; }
+    static Failure LineTooLong();
 
     ByteSource& source_;
     std::unique_ptr<char[]> buffer_;  // the bytes read and not yet handed out are [position_, filled_)

@@ -595,7 +595,7 @@ TEST_P(ReadTest, ReadsWhatTheFileHolds)
 
 std::vector<ReadCase> ReadCases()
 {
-    // Many lines first, so the match comes after several of the reader's 64 KiB chunks.
+    // Many lines first, so the match comes after several of the reader's chunks.
     std::string large = "[msg]\r\n";
     while (large.size() < 300000)
         large += "note=" + std::string(90, 'n') + "\r\n";

@@ -19,7 +19,7 @@ using namespace std::string_literals;
 using fixtures::kExampleDropFile;
 using fixtures::kExampleMessage;
 
-constexpr size_t kChunk = 64 * 1024;
+constexpr size_t kChunk = kReadSize;
 
 
 // Hands out its bytes, then fails as a disk would.
@@ -289,6 +289,26 @@ TEST(Limits, OverlongLineOrMessageIsAFailure)
     EXPECT_EQ(LookupFieldIn("To", forLookup).value_or("<failed>"), "Bob");
 }
 
+// A line of exactly the limit is read, one byte more is a failure, whether the line is passed
+// over (it cannot start the key) or looked at, and wherever its CR falls: here on the last byte
+// of a read, where the reader must wait for the next read to see whether an LF follows.
+TEST(Limits, LineOfExactlyTheLimitIsReadWhereverItsCrFalls)
+{
+    size_t start = (kReadSize - 1 - kLongestText % kReadSize) % kReadSize;  // the CR ends a read
+    if (start < 2)
+        start += kReadSize;
+    const std::string before = std::string(start - 2, 'b') + "\r\n";
+    for (const char first : {'a', 't'}) {
+        for (const size_t extra : {size_t{0}, size_t{1}}) {
+            const std::string file = before + std::string(kLongestText + extra, first) + "\r\nto=Bob\r\n";
+            MemorySource source(file);
+            const auto to = LookupFieldIn("To", source);
+            EXPECT_EQ(to.has_value(), extra == 0) << "a line of " << first << ", " << extra << " past the limit";
+            EXPECT_EQ(to.value_or(""), extra == 0 ? "Bob" : "");
+        }
+    }
+}
+
 TEST(IsMessageWaiting, OnlySpacesCrAndLfCountAsNothing)
 {
     for (const std::string& text : {""s, " "s, "\r\n"s, "\n"s, "\r"s, "  \r\n  \r\n"s})
@@ -337,7 +357,7 @@ std::vector<RoundTripCase> RoundTripCases()
 INSTANTIATE_TEST_SUITE_P(Rows, RoundTripTest, testing::ValuesIn(RoundTripCases()), RowName<RoundTripCase>);
 
 // ---------------------------------------------------------------------------------------------
-// Cutting lines, with reads of any size, across the reader's 64 KiB chunks.
+// Cutting lines, with reads of any size, across the reader's chunks.
 
 struct LinesCase {
     std::string name;
@@ -361,7 +381,7 @@ TEST_P(LineReaderTest, CutsAtCrOrCrLfOnly)
             break;
         lines.emplace_back(line);
     }
-    // Compared by length first, so a failure on a 64 KiB line prints something readable.
+    // Compared by length first, so a failure on a chunk-long line prints something readable.
     ASSERT_EQ(lines.size(), row.lines.size());
     for (size_t i = 0; i < lines.size(); ++i) {
         ASSERT_EQ(lines[i].size(), row.lines[i].size()) << "line " << i;

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr size_t kChunk = 64 * 1024;  // the size of the reader's reads
+constexpr size_t kChunk = kReadSize;
 
 void Check(bool holds, const char* what, std::string_view detail = {})
 {
