@@ -405,18 +405,148 @@ Result<std::string> ReadWholeMessageIn(ByteSource& source)
         if (!*more)
             return message;
         if (found) {
-            message.append("\r\n").append(DecodeFileLine(line));
+            message.append("\r\n");
+            AppendFileLine(message, line);
             if (message.size() > kLongestText)
                 return std::unexpected(Failure{"read", "", "Its message is longer than 64 MiB"});
             continue;
         }
         const size_t start = matcher.ValueStart(line);
         if (start != std::string_view::npos) {
-            message = DecodeFileLine(line.substr(start));
+            AppendFileLine(message, line.substr(start));
             found = true;
         }
     }
 }
+
+namespace {
+
+// The bytes of `raw` appended to `out` with every line break as CR LF: an LF goes in after each
+// CR that no LF follows. `raw` is whole lines, each with its break, and perhaps a last one
+// without, so a CR that is its last byte is a break of its own. 16 bytes at a time where the
+// processor compares so: a block without a lone CR is copied as it is, a block of lone CRs
+// alone becomes CR LF pairs, and only a block that mixes them goes byte by byte.
+void AppendWithCrLf(std::string& out, std::string_view raw)
+{
+    const size_t old = out.size();
+    out.resize_and_overwrite(old + 2 * raw.size(), [&](char* buffer, size_t) {
+        const char* from = raw.data();
+        const size_t n = raw.size();
+        char* to = buffer + old;
+        size_t i = 0;
+#if defined(BRIEFLET_SCAN_SSE2)
+        const __m128i cr = _mm_set1_epi8('\r');
+        const __m128i lf = _mm_set1_epi8('\n');
+        const __m128i pairs = _mm_set1_epi16(static_cast<short>('\r' | '\n' << 8));
+        for (; i + 16 < n; i += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 1));
+            const unsigned lone = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr)) &
+                                                        ~_mm_movemask_epi8(_mm_cmpeq_epi8(next, lf)));
+            if (lone == 0) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(to), bytes);
+                to += 16;
+            } else if (lone == 0xFFFF) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(to), pairs);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), pairs);
+                to += 32;
+            } else {
+                for (size_t k = 0; k < 16; ++k) {
+                    to[0] = from[i + k];
+                    to[1] = '\n';
+                    to += 1 + ((lone >> k) & 1);
+                }
+            }
+        }
+#endif
+        for (; i < n; ++i) {
+            *to++ = from[i];
+            if (from[i] == '\r' && (i + 1 == n || from[i + 1] != '\n'))
+                *to++ = '\n';
+        }
+        return static_cast<size_t>(to - buffer);
+    });
+}
+
+// The lines of `text`, decoded each as DecodeFileLine decodes it and joined by CR LF, appended to
+// `out`. What reads as itself (LengthDecodedAsIs) goes across whole; a line that does not is the
+// one that holds the first byte that does not, and it is decoded alone.
+void AppendLinesJoined(std::string& out, std::string_view text)
+{
+    const size_t n = text.size();
+    size_t at = 0;  // the start of a line
+    while (at < n) {
+        const size_t asIs = at + LengthDecodedAsIs(text.substr(at));
+        if (asIs == n) {
+            AppendWithCrLf(out, text.substr(at));
+            break;
+        }
+        // That line starts after the last break before the byte (an LF after its CR belongs to
+        // the break; the byte itself is no LF, which reads as itself).
+        size_t start = asIs;
+        while (start > at && text[start - 1] != '\r')
+            --start;
+        if (start > at && text[start] == '\n')
+            ++start;
+        AppendWithCrLf(out, text.substr(at, start - at));
+        const size_t cr = text.find('\r', asIs);
+        AppendFileLine(out, text.substr(start, (cr == std::string_view::npos ? n : cr) - start));
+        if (cr == std::string_view::npos)
+            break;
+        out.append("\r\n");
+        at = cr + 1;
+        if (at < n && text[at] == '\n')
+            ++at;
+    }
+    // The break that ends the last line joins it to nothing.
+    const bool endsWithBreak = n > 0 && (text[n - 1] == '\r' || (n > 1 && text[n - 1] == '\n' && text[n - 2] == '\r'));
+    if (endsWithBreak)
+        out.resize(out.size() - 2);
+}
+
+// Where the value of the first line whose key is the matcher's starts in `bytes`, found as
+// LineReader::NextStartingWith finds that line, the lines that their first byte decides passed
+// over by the same vector search; npos when no line has that key. No line of `bytes` may be
+// longer than kLongestText.
+size_t FindValue(std::string_view bytes, const KeyMatcher& matcher)
+{
+    const char* const p = bytes.data();
+    const size_t n = bytes.size();
+    size_t at = 0;
+    while (at < n) {
+        at = PassOverPlainLines(p, at, n, matcher.Starts());
+        if (at == n)
+            break;
+        const auto* cr = static_cast<const char*>(std::memchr(p + at, '\r', n - at));
+        const size_t end = cr == nullptr ? n : static_cast<size_t>(cr - p);
+        if (const size_t start = matcher.ValueStart(bytes.substr(at, end - at)); start != std::string_view::npos)
+            return at + start;
+        if (cr == nullptr)
+            break;
+        at = end + 1;
+        if (at < n && p[at] == '\n')
+            ++at;
+    }
+    return std::string_view::npos;
+}
+
+// ReadWholeMessageIn over bytes all in memory, in one pass over the message's bytes into a
+// string reserved for the longest text they can make: every byte of a line read as
+// Windows-1252 makes at most three of UTF-8, a lone CR two. Pages of it never written take no
+// memory. Bytes short enough that neither a line nor the message can reach the length limit.
+std::string WholeMessageInMemory(std::string_view bytes)
+{
+    const size_t start = FindValue(bytes, KeyMatcher("Message"));
+    if (start == std::string_view::npos)
+        return {};
+    const std::string_view text = bytes.substr(start);
+    std::string message;
+    message.reserve(3 * text.size());
+    AppendLinesJoined(message, text);
+    return message;
+}
+
+} // namespace
 
 Result<PendingMessage> PendingMessageIn(std::string_view bytes)
 {
@@ -428,6 +558,10 @@ Result<PendingMessage> PendingMessageIn(std::string_view bytes)
     auto to = LookupFieldIn("To", toSource);
     if (!to)
         return std::unexpected(to.error());
+    // A drop file (at most 16 MiB) is always short enough to be read in one pass; anything
+    // longer is read line by line, where the limits are checked.
+    if (bytes.size() <= kLongestText / 3)
+        return PendingMessage{std::move(*from), std::move(*to), WholeMessageInMemory(bytes)};
     MemorySource messageSource(bytes);
     auto message = ReadWholeMessageIn(messageSource);
     if (!message)
@@ -435,7 +569,21 @@ Result<PendingMessage> PendingMessageIn(std::string_view bytes)
     return PendingMessage{std::move(*from), std::move(*to), std::move(*message)};
 }
 
+// Nothing but spaces, CRs and LFs is the rule; 16 bytes at a time where the processor compares so.
 bool IsMessageWaiting(std::string_view message)
 {
-    return message.find_first_not_of(" \r\n") != std::string_view::npos;
+    size_t i = 0;
+#if defined(BRIEFLET_SCAN_SSE2)
+    const __m128i space = _mm_set1_epi8(' ');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; i + 16 <= message.size(); i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(message.data() + i));
+        const __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(bytes, space),
+                                           _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
+        if (_mm_movemask_epi8(blank) != 0xFFFF)
+            return true;
+    }
+#endif
+    return message.find_first_not_of(" \r\n", i) != std::string_view::npos;
 }

@@ -1,6 +1,8 @@
 #include "TextCodec.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -48,18 +50,89 @@ size_t Utf8SequenceLength(std::string_view bytes, size_t i, char32_t* codePoint)
     return length;
 }
 
+// Whether the 16 bytes at `p` are all ASCII, read as two words at any alignment.
+bool AllAscii16(const unsigned char* p)
+{
+    uint64_t low;
+    uint64_t high;
+    std::memcpy(&low, p, 8);
+    std::memcpy(&high, p + 8, 8);
+    return ((low | high) & 0x8080808080808080u) == 0;
+}
+
+bool Continues(unsigned char byte)
+{
+    return (byte & 0xC0) == 0x80;
+}
+
 } // namespace
+
+// The well-formed sequences are those of the Unicode standard's table 3-7: the ranges of the
+// second byte after E0, ED, F0 and F4 leave out the overlong forms, the surrogates and what lies
+// past U+10FFFF; C0, C1 and F5 to FF begin none. Runs of ASCII are passed 16 bytes at a time.
+size_t ValidUtf8Length(std::string_view bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const size_t n = bytes.size();
+    size_t i = 0;
+    while (i < n) {
+        const unsigned char lead = p[i];
+        if (lead < 0x80) {
+            ++i;
+            while (i + 16 <= n && AllAscii16(p + i))
+                i += 16;
+            continue;
+        }
+        if (lead < 0xC2)
+            return i;
+        if (lead < 0xE0) {
+            if (i + 1 >= n || !Continues(p[i + 1]))
+                return i;
+            i += 2;
+            continue;
+        }
+        if (lead < 0xF0) {
+            if (i + 2 >= n)
+                return i;
+            const unsigned char second = p[i + 1];
+            const unsigned char lowest = lead == 0xE0 ? 0xA0 : 0x80;
+            const unsigned char highest = lead == 0xED ? 0x9F : 0xBF;
+            if (second < lowest || second > highest || !Continues(p[i + 2]))
+                return i;
+            i += 3;
+            continue;
+        }
+        if (lead < 0xF5) {
+            if (i + 3 >= n)
+                return i;
+            const unsigned char second = p[i + 1];
+            const unsigned char lowest = lead == 0xF0 ? 0x90 : 0x80;
+            const unsigned char highest = lead == 0xF4 ? 0x8F : 0xBF;
+            if (second < lowest || second > highest || !Continues(p[i + 2]) || !Continues(p[i + 3]))
+                return i;
+            i += 4;
+            continue;
+        }
+        return i;
+    }
+    return n;
+}
 
 bool IsValidUtf8(std::string_view bytes)
 {
-    char32_t ignored;
-    for (size_t i = 0; i < bytes.size();) {
-        const size_t length = Utf8SequenceLength(bytes, i, &ignored);
-        if (length == 0)
-            return false;
-        i += length;
-    }
-    return true;
+    return ValidUtf8Length(bytes) == bytes.size();
+}
+
+size_t AsciiLength(std::string_view bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const size_t n = bytes.size();
+    size_t i = 0;
+    while (i + 16 <= n && AllAscii16(p + i))
+        i += 16;
+    while (i < n && p[i] < 0x80)
+        ++i;
+    return i;
 }
 
 void AppendUtf8(std::string& out, char32_t c)
@@ -99,18 +172,24 @@ std::u32string Utf8ToCodePoints(std::string_view text)
     return out;
 }
 
+void AppendCp1252AsUtf8(std::string& out, std::string_view bytes)
+{
+    size_t i = 0;
+    while (i < bytes.size()) {
+        const size_t ascii = AsciiLength(bytes.substr(i));
+        out.append(bytes.data() + i, ascii);
+        i += ascii;
+        if (i == bytes.size())
+            break;
+        const auto b = static_cast<unsigned char>(bytes[i++]);
+        AppendUtf8(out, b < 0xA0 ? kCp1252High[b - 0x80] : b);
+    }
+}
+
 std::string Cp1252ToUtf8(std::string_view bytes)
 {
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 2);
-    for (const char ch : bytes) {
-        const auto b = static_cast<unsigned char>(ch);
-        if (b < 0x80)
-            out += ch;
-        else if (b < 0xA0)
-            AppendUtf8(out, kCp1252High[b - 0x80]);
-        else
-            AppendUtf8(out, b);
-    }
+    AppendCp1252AsUtf8(out, bytes);
     return out;
 }

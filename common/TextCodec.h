@@ -11,9 +11,22 @@
 std::string EncodeFileText(std::string_view text);
 // One line's bytes as read from a file to memory text (UTF-8).
 std::string DecodeFileLine(std::string_view bytes);
+// The same, appended to `out`.
+void AppendFileLine(std::string& out, std::string_view bytes);
+// How many bytes at the start of `bytes` read as themselves: cut into lines at CRs and LFs, each
+// line of them comes out of DecodeFileLine unchanged. Here that is the valid UTF-8 at the start;
+// under a Windows code page, the ASCII.
+size_t LengthDecodedAsIs(std::string_view bytes);
 
+// The length of the longest start of `bytes` made of whole, valid UTF-8 sequences: the offset of
+// the first byte that begins no valid sequence (a stray continuation byte, an overlong form, a
+// surrogate, a code point past U+10FFFF, a sequence cut short), or bytes.size().
+size_t ValidUtf8Length(std::string_view bytes);
 bool IsValidUtf8(std::string_view bytes);
+// The length of the ASCII (bytes below 0x80) at the start of `bytes`.
+size_t AsciiLength(std::string_view bytes);
 std::string Cp1252ToUtf8(std::string_view bytes);
+void AppendCp1252AsUtf8(std::string& out, std::string_view bytes);
 
 // The system's lower-case mapping, applied character by character.
 std::string LowerCase(std::string_view text);

@@ -85,6 +85,21 @@ std::string DecodeFileLine(std::string_view bytes)
     return Utf8FromWide(WideFromCodePage(CP_ACP, bytes));
 }
 
+void AppendFileLine(std::string& out, std::string_view bytes)
+{
+    if (AsciiLength(bytes) == bytes.size())
+        out.append(bytes);
+    else
+        out += DecodeFileLine(bytes);
+}
+
+// Every ANSI code page, UTF-8 included, reads ASCII as ASCII; a byte of a double-byte character
+// set that may follow a lead byte can be ASCII too, but there is no lead byte in ASCII.
+size_t LengthDecodedAsIs(std::string_view bytes)
+{
+    return AsciiLength(bytes);
+}
+
 std::string LowerCase(std::string_view text)
 {
     const std::wstring wide = WideFromUtf8(text);

@@ -233,12 +233,16 @@ struct WholeCase {
 
 class ReadWholeMessageInTest : public testing::TestWithParam<WholeCase> {};
 
+// Read line by line from a source, and in one pass over the bytes in memory as the reader does.
 TEST_P(ReadWholeMessageInTest, JoinsEveryLineFromTheMessageLine)
 {
     const WholeCase& row = GetParam();
     const std::string message = WholeMessage(row.file);
     EXPECT_EQ(message, row.message);
     EXPECT_EQ(IsMessageWaiting(message), row.waiting);
+    const auto pending = PendingMessageIn(row.file);
+    ASSERT_TRUE(pending.has_value());
+    EXPECT_EQ(pending->Message, row.message);
 }
 
 std::vector<WholeCase> WholeCases()
@@ -259,14 +263,56 @@ std::vector<WholeCase> WholeCases()
         WholeCase{"NoMessageLine", "[msg]\r\nfrom=Ann\r\nto=Bob\r\n", "", false},
         WholeCase{"ZeroBytes", "", "", false},
         WholeCase{"TabIsText", "message=\t\r\n", "\t", true},
+        WholeCase{"EndsInCrAlone", "message=a\r", "a", true},
+        WholeCase{"EndsInTwoCrs", "message=a\r\r", "a\r\n", true},
+        WholeCase{"EndsInCrCrLf", "message=a\r\r\n", "a\r\n", true},
+        WholeCase{"EndsInLfAlone", "message=a\r\nb\n", "a\r\nb\n", true},
+        WholeCase{"OnlyAnLfAfterTheValue", "message=\n", "\n", false},
+        WholeCase{"CrAloneThenLf", "message=a\r\r\nb\r\n\nc", "a\r\n\r\nb\r\n\nc", true},
+        WholeCase{"NulsAreText", "message=a\0b\r\0\r\n"s, "a\0b\r\n\0"s, true},
 #ifndef _WIN32
         // A UTF-8 line and an 8-bit line in one file: each is decoded by itself.
         WholeCase{"EachLineDecodedOnItsOwn", "message=caf\xC3\xA9\r\nna\xEFve\r\n", "caf\xC3\xA9\r\nna\xC3\xAFve", true},
+        WholeCase{"EightBitValue", "m\xC3\xA9=x\r\nmessage=\xE9t\xE9\r\nok\r", "\xC3\xA9t\xC3\xA9\r\nok", true},
+        WholeCase{"EightBitLinesBetweenCrsAlone", "message=\x80\r\xC3\r\xC3\xA9\r\xE9\n\r\n",
+                  "\xE2\x82\xAC\r\n\xC3\x83\r\n\xC3\xA9\r\n\xC3\xA9\n", true},
+        WholeCase{"SequenceCutByCr", "message=\xE2\x82\r\xAC\r\n", "\xC3\xA2\xE2\x80\x9A\r\n\xC2\xAC", true},
+        WholeCase{"EightBitLastLineWithoutBreak", "message=ok\r\nend \xFF", "ok\r\nend \xC3\xBF", true},
 #endif
     };
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ReadWholeMessageInTest, testing::ValuesIn(WholeCases()), RowName<WholeCase>);
+
+// The reader's one pass over the bytes in memory gives what the line-by-line read gives, for
+// every mix of the pieces that decide it: breaks of each kind (lone CRs side by side, as the
+// pass takes 16 bytes at a time), LFs inside lines, lines that are not UTF-8, and a last line
+// with and without its break, each at every offset from the start of the message.
+TEST(WholeMessageInMemory, GivesWhatTheLineByLineReadGives)
+{
+    const std::vector<std::string> pieces = {
+        "\r", "\r\n", "\n", "\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r", "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n",
+        "text with spaces", std::string(40, 'x'), "\xC3\xA9", "\xE9", "\xF0\x9F\x98", "\xED\xA0\x80", "\0"s,
+    };
+    size_t compared = 0;
+    for (size_t offset = 0; offset < 20; ++offset) {
+        for (const std::string& a : pieces) {
+            for (const std::string& b : pieces) {
+                for (const std::string& end : {""s, "\r"s, "\r\n"s, "\xE9\r\n"s}) {
+                    const std::string file = "[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=" + std::string(offset, 'm') + a +
+                                             "\r" + b + a + "\r\n" + b + end;
+                    const auto pending = PendingMessageIn(file);
+                    ASSERT_TRUE(pending.has_value());
+                    ASSERT_EQ(pending->Message, WholeMessage(file)) << testing::PrintToString(file);
+                    EXPECT_EQ(pending->From, "Ann");
+                    EXPECT_EQ(pending->To, "Bob");
+                    ++compared;
+                }
+            }
+        }
+    }
+    EXPECT_GT(compared, 0u);
+}
 
 // A file far larger than any message, planted at the drop path, ends in a failure rather than in
 // all memory taken; a lookup over many ordinary lines is not limited.
@@ -315,6 +361,14 @@ TEST(IsMessageWaiting, OnlySpacesCrAndLfCountAsNothing)
         EXPECT_FALSE(IsMessageWaiting(text)) << '"' << text << '"';
     for (const std::string& text : {"."s, "\t"s, " x "s, "\r\n\r\nx"s, "\xC2\xA0"s, "\0"s})
         EXPECT_TRUE(IsMessageWaiting(text)) << '"' << text << '"';
+    // Long runs of nothing, with one character anywhere in them or none.
+    const std::string blank = std::string(37, ' ') + std::string(40, '\r') + std::string(30, '\n');
+    EXPECT_FALSE(IsMessageWaiting(blank));
+    for (size_t at = 0; at < blank.size(); ++at) {
+        std::string text = blank;
+        text[at] = at % 2 ? '\t' : 'x';
+        EXPECT_TRUE(IsMessageWaiting(text)) << "character at " << at;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

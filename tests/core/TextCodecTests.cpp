@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -88,6 +89,98 @@ TEST(IsValidUtf8, AcceptsOnlyWellFormedSequences)
     };
     for (const std::string& b : bad)
         EXPECT_FALSE(IsValidUtf8(b)) << testing::PrintToString(b);
+}
+
+// The validation the way it reads in the standard: each sequence decoded byte by byte, its value
+// then checked against the shortest form, the surrogates and U+10FFFF. The length of the valid
+// start of `bytes`.
+size_t ReferenceValidUtf8Length(std::string_view bytes)
+{
+    for (size_t i = 0; i < bytes.size();) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        size_t length = 1;
+        char32_t value = lead;
+        char32_t minimum = 0;
+        if (lead >= 0x80) {
+            if ((lead & 0xE0) == 0xC0)
+                length = 2, value = lead & 0x1F, minimum = 0x80;
+            else if ((lead & 0xF0) == 0xE0)
+                length = 3, value = lead & 0x0F, minimum = 0x800;
+            else if ((lead & 0xF8) == 0xF0)
+                length = 4, value = lead & 0x07, minimum = 0x10000;
+            else
+                return i;
+        }
+        if (i + length > bytes.size())
+            return i;
+        for (size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(bytes[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return i;
+            value = (value << 6) | (next & 0x3F);
+        }
+        if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+            return i;
+        i += length;
+    }
+    return bytes.size();
+}
+
+void ExpectSameValidation(const std::string& bytes)
+{
+    const size_t expected = ReferenceValidUtf8Length(bytes);
+    ASSERT_EQ(ValidUtf8Length(bytes), expected) << testing::PrintToString(bytes);
+    ASSERT_EQ(IsValidUtf8(bytes), expected == bytes.size()) << testing::PrintToString(bytes);
+}
+
+// The fast validation (16 bytes of ASCII at a time, the ranges of the standard's table) finds
+// the same first invalid byte as the reference, for every sequence of one to three bytes, every
+// four-byte lead with the edges of each range after it, and a table of hard cases put at every
+// offset in and across the 16-byte steps, cut short by the end of the bytes, and side by side.
+TEST(ValidUtf8Length, AgreesWithTheByteByByteReading)
+{
+    const auto bytesOf = [](std::initializer_list<int> values) {
+        std::string s;
+        for (const int v : values)
+            s += static_cast<char>(v);
+        return s;
+    };
+    for (int a = 0; a < 256; ++a) {
+        ExpectSameValidation(bytesOf({a}));
+        for (int b = 0; b < 256; ++b) {
+            ExpectSameValidation(bytesOf({a, b}));
+            if (a >= 0xE0 && a < 0xF0)
+                for (int c = 0; c < 256; ++c)
+                    ExpectSameValidation(bytesOf({a, b, c}));
+        }
+    }
+    const std::vector<int> edges = {0x00, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xFF};
+    for (int lead = 0xF0; lead < 0x100; ++lead)
+        for (const int b : edges)
+            for (const int c : edges)
+                for (const int d : edges)
+                    ExpectSameValidation(bytesOf({lead, b, c, d}));
+
+    const std::vector<std::string> hard = {
+        "\xC0\x80", "\xC1\xBF", "\xE0\x9F\xBF", "\xF0\x8F\xBF\xBF",         // overlong forms
+        "\xED\xA0\x80", "\xED\xBF\xBF", "\xED\x9F\xBF",                    // surrogates, and the last before
+        "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\xF4\x8F\xBF\xBF",         // past U+10FFFF, and the last
+        "\xC3", "\xE2\x82", "\xF0\x9F\x98",                                 // cut short
+        "\x80", "\xBF\xBF", "\xFE", "\xFF",                                  // never a lead
+        "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xEF\xBB\xBF",       // valid
+        "\0"s, "\r\n", "a\rb\xE9\rc",                                        // NULs, breaks, 8-bit lines
+        "\xC3\r\xA9", "\xE2\n\x82\xAC", "\xC3\xA9\xE9\xC3\xA9\xE2\x82\xAC\xAC",
+    };
+    for (const std::string& piece : hard) {
+        for (size_t before = 0; before <= 33; ++before) {
+            const std::string ascii(before, 'a');
+            ExpectSameValidation(ascii + piece);
+            ExpectSameValidation(ascii + piece + std::string(20, 'z'));
+            ExpectSameValidation(ascii + piece + "\xC3\xA9" + std::string(before, '\r') + piece);
+            for (const std::string& other : hard)
+                ExpectSameValidation(ascii + piece + other);
+        }
+    }
 }
 
 TEST(LowerCase, FollowsTheSystemMappingBeyondAscii)
