@@ -2,8 +2,9 @@
 // line reader and lookup are checked against a plain, slow reading of the same rules, and against
 // what those rules imply on their own: lines never hold a CR, keys ignore letter case, spaces
 // before a key change nothing, the whole message starts with the looked-up message line, and
-// what the composer writes reads back. The text conversions come along, as every line goes
-// through them.
+// what the composer writes reads back. The reader's one pass over a whole file in memory must give
+// what the line-by-line read gives. The text conversions come along, as every line goes through
+// them, and the UTF-8 validation is checked against a byte-by-byte one.
 #include "DropText.h"
 #include "Cp1252Encoding.h"
 #include "PieceSource.h"
@@ -66,6 +67,51 @@ std::string WholeMessage(std::string_view bytes)
 }
 
 // --- The rules, read the slow and obvious way -------------------------------------------------
+
+// The length of the valid UTF-8 at the start, each sequence decoded byte by byte and its value
+// checked against the shortest form, the surrogates and U+10FFFF.
+size_t ReferenceValidUtf8Length(std::string_view bytes)
+{
+    for (size_t i = 0; i < bytes.size();) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        size_t length = 1;
+        char32_t value = lead;
+        char32_t minimum = 0;
+        if (lead >= 0x80) {
+            if ((lead & 0xE0) == 0xC0)
+                length = 2, value = lead & 0x1F, minimum = 0x80;
+            else if ((lead & 0xF0) == 0xE0)
+                length = 3, value = lead & 0x0F, minimum = 0x800;
+            else if ((lead & 0xF8) == 0xF0)
+                length = 4, value = lead & 0x07, minimum = 0x10000;
+            else
+                return i;
+        }
+        if (i + length > bytes.size())
+            return i;
+        for (size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(bytes[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return i;
+            value = (value << 6) | (next & 0x3F);
+        }
+        if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+            return i;
+        i += length;
+    }
+    return bytes.size();
+}
+
+// A line as UTF-8 when the reference finds it valid, else each byte as Windows-1252.
+std::string ReferenceDecode(std::string_view line)
+{
+    if (ReferenceValidUtf8Length(line) == line.size())
+        return std::string(line);
+    std::string text;
+    for (const char c : line)
+        text += Cp1252ToUtf8(std::string_view(&c, 1));
+    return text;
+}
 
 // Each CR or CR LF ends a line; a lone LF is text; the last line may end at the end.
 std::vector<std::string> ReferenceLines(std::string_view bytes)
@@ -132,9 +178,9 @@ std::string ReferenceWholeMessage(std::string_view bytes)
     for (const std::string& line : ReferenceLines(bytes)) {
         std::string_view value;
         if (found)
-            message += "\r\n" + DecodeFileLine(line);
+            message += "\r\n" + ReferenceDecode(line);
         else if (ReferenceValue("Message", line, value))
-            message = DecodeFileLine(value), found = true;
+            message = ReferenceDecode(value), found = true;
     }
     return message;
 }
@@ -227,6 +273,13 @@ void CheckWholeMessage(std::string_view bytes)
     Check(!IsMessageWaiting(firstLine) || IsMessageWaiting(message), "message line waits but message does not",
           bytes);
     Check(IsMessageWaiting(bytes) == ReferenceWaiting(bytes), "waiting decision is wrong", bytes);
+
+    // The reader's one pass over the bytes in memory.
+    const auto pending = PendingMessageIn(bytes);
+    Check(pending.has_value(), "the reader's read from memory failed", bytes);
+    Check(pending->Message == message, "the reader's message differs from the line-by-line read", bytes);
+    Check(pending->From == Lookup("From", bytes) && pending->To == Lookup("To", bytes),
+          "the reader's sender or recipient differs from the lookup", bytes);
 }
 
 // Spaces before the first line's key are trimmed away, so a prefix of them changes no lookup. A
@@ -284,6 +337,10 @@ void CheckRoundTrip(const std::vector<std::string>& lines, std::string_view byte
 
 void CheckTextCodec(std::string_view bytes)
 {
+    const size_t valid = ReferenceValidUtf8Length(bytes);
+    Check(ValidUtf8Length(bytes) == valid, "the valid UTF-8 ends elsewhere than byte by byte", bytes);
+    Check(IsValidUtf8(bytes) == (valid == bytes.size()), "UTF-8 judged otherwise than byte by byte", bytes);
+    Check(DecodeFileLine(bytes) == ReferenceDecode(bytes), "a line decoded otherwise than byte by byte", bytes);
     const std::string decoded = DecodeFileLine(bytes);
     Check(IsValidUtf8(decoded), "decoded text is not valid UTF-8", bytes);
     if (IsValidUtf8(bytes))
