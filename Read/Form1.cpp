@@ -79,13 +79,26 @@ Form1::~Form1() = default;
 void Form1::PresentMessage(PendingMessage message)
 {
     shown_ = std::move(message);
+    shownMessage_ = shown_.Message;
+    Present();
+}
+
+void Form1::PresentMessage(std::string from, std::string to, std::string_view message)
+{
+    shown_ = {std::move(from), std::move(to), {}};
+    shownMessage_ = message;
+    Present();
+}
+
+void Form1::Present()
+{
     const QString from = QString::fromStdString(shown_.From);
     const QString to = QString::fromStdString(shown_.To);
     ui->lblFrom->setText(Isolated(from));
     ui->lblTo->setText(Isolated(to));
-    // A long text goes in while the window is already shown (see TextFill.h), from the copy kept
+    // A long text goes in while the window is already shown (see TextFill.h), from the text kept
     // for the delete, which stays as it is.
-    FillTextBox(ui->Text1, shown_.Message);
+    FillTextBox(ui->Text1, shownMessage_);
     ui->lblFrom->setAccessibleName(ui->Label1->text() + u' ' + from);
     ui->lblTo->setAccessibleName(ui->Label4->text() + u' ' + to);
     show();
@@ -138,7 +151,7 @@ void Form1::Command2_Click()
 void Form1::Command3_Click()
 {
     FinishFill(ui->Text1);
-    const auto deleted = DeleteShownMessage(shown_, MessageFilePath);
+    const auto deleted = DeleteShownMessage({shown_.From, shown_.To, shownMessage_}, MessageFilePath);
     int status = 0;
     if (!deleted) {
         ReportFailure(this, deleted.error());

@@ -9,6 +9,8 @@
 #include <QWidget>
 
 #include <memory>
+#include <string>
+#include <string_view>
 
 class QFileDialog;
 namespace Ui {
@@ -23,6 +25,9 @@ public:
 
     // Fills the window with the message and shows it modeless; returns at once.
     void PresentMessage(PendingMessage message);
+    // The same without a copy of the message text, which is kept where it is: it must stay as it
+    // is as long as the window lives (the program's own, for the whole run).
+    void PresentMessage(std::string from, std::string to, std::string_view message);
 
 signals:
     // "Exit and Delete Message" is done with the drop file: the program is to end at once with
@@ -35,9 +40,11 @@ private:
     void Command3_Click();  // "Exit and Delete Message"
 
     bool PrintClientArea();
+    void Present();
 
     std::unique_ptr<Ui::Form1> ui;
     QFileDialog* CommonDialog1 = nullptr;  // kept between saves, so it opens on the last name
     QString lastSavedName_;
-    PendingMessage shown_;
+    PendingMessage shown_;          // From and To, and the message text when it was given to keep
+    std::string_view shownMessage_;  // the message text shown, wherever it is kept
 };

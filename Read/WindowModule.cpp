@@ -9,6 +9,7 @@
 #include <QApplication>
 
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -26,7 +27,9 @@ extern "C" __attribute__((visibility("default"))) int BriefletRunReader(const ch
     const auto application = StartWindowProgram(argv0, programName);
     Form1 window;
     QObject::connect(&window, &Form1::Ended, [](int exitStatus) { EndAtOnce(exitStatus); });
-    window.PresentMessage({Text(message->from), Text(message->to), Text(message->message)});
+    // The message text stays where the program keeps it until this returns: no copy of a long one.
+    window.PresentMessage(Text(message->from), Text(message->to),
+                          std::string_view(message->message.data, message->message.size));
     // Ends here only through the close box, which leaves the message for the next start.
     return QApplication::exec();
 }

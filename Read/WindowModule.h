@@ -27,6 +27,8 @@ struct BriefletFailure {
 };
 
 // Shows the reader window with the message and runs until it is unloaded; returns the exit status.
+// The message's texts must stay as they are until it returns: the window keeps the message text
+// where it is rather than copy it.
 typedef int (*BriefletRunReaderFn)(const char* argv0, const BriefletMessage* message);
 // Shows the platform error report; returns the exit status (1).
 typedef int (*BriefletReportFailureFn)(const char* argv0, const BriefletFailure* failure);

@@ -59,17 +59,18 @@ Result<PendingMessage> ReadPendingMessage(const std::string& path)
         return std::unexpected(content.error());
     if (!*content)
         return PendingMessage{};
-    auto message = PendingMessageIn(**content);
+    // A long message is made in the buffer the file was read into.
+    auto message = PendingMessageInPlace(std::move(**content));
     if (!message && message.error().path.empty())
         message.error().path = path;
     return message;
 }
 
-Result<DeleteOutcome> DeleteShownMessage(const PendingMessage& shown, const std::string& path)
+Result<DeleteOutcome> DeleteShownMessage(const PendingMessageView& shown, const std::string& path)
 {
     auto removed = RemoveSharedFileIf(path, [&shown](std::string_view content) {
         auto now = PendingMessageIn(content);
-        return now && *now == shown;
+        return now && PendingMessageView(*now) == shown;
     });
     if (!removed)
         return std::unexpected(removed.error());

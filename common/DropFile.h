@@ -39,4 +39,4 @@ enum class DeleteOutcome { Deleted, KeptNewerMessage };
 // next start. A file the folder will not let go (a sticky folder, another account's file) is
 // emptied instead when it can be written. A file that is gone, or can be neither removed nor
 // emptied, is a failure.
-Result<DeleteOutcome> DeleteShownMessage(const PendingMessage& shown, const std::string& path);
+Result<DeleteOutcome> DeleteShownMessage(const PendingMessageView& shown, const std::string& path);

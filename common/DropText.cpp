@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 // The widest search for CRs that is built: 2 AVX2 where the processor has it, else SSE2; 1 SSE2
 // alone; 0 memchr alone. Every build uses the widest the compiler offers; a narrower one is built
@@ -530,25 +531,51 @@ size_t FindValue(std::string_view bytes, const KeyMatcher& matcher)
     return std::string_view::npos;
 }
 
+// Where the first CR of `text` is that no LF follows, or npos.
+size_t FirstLoneCr(std::string_view text)
+{
+    const size_t n = text.size();
+    size_t i = 0;
+#if defined(BRIEFLET_SCAN_SSE2)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; i + 16 < n; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i + 1));
+        const unsigned lone = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr)) &
+                                                    ~_mm_movemask_epi8(_mm_cmpeq_epi8(next, lf)));
+        if (lone != 0)
+            return i + static_cast<size_t>(std::countr_zero(lone));
+    }
+#endif
+    for (; i < n; ++i) {
+        if (text[i] == '\r' && (i + 1 == n || text[i + 1] != '\n'))
+            return i;
+    }
+    return std::string_view::npos;
+}
+
 // ReadWholeMessageIn over bytes all in memory, in one pass over the message's bytes into a
 // string reserved for the longest text they can make: every byte of a line read as
 // Windows-1252 makes at most three of UTF-8, a lone CR two. Pages of it never written take no
 // memory. Bytes short enough that neither a line nor the message can reach the length limit.
-std::string WholeMessageInMemory(std::string_view bytes)
+std::string WholeMessageInMemory(std::string_view text)
 {
-    const size_t start = FindValue(bytes, KeyMatcher("Message"));
-    if (start == std::string_view::npos)
-        return {};
-    const std::string_view text = bytes.substr(start);
     std::string message;
     message.reserve(3 * text.size());
     AppendLinesJoined(message, text);
     return message;
 }
 
-} // namespace
+// Bytes short enough for the one pass: neither a line nor the message can reach the limit. A
+// drop file (at most 16 MiB) always is; anything longer is read line by line, where the limits
+// are checked.
+bool ReadInOnePass(std::string_view bytes)
+{
+    return bytes.size() <= kLongestText / 3;
+}
 
-Result<PendingMessage> PendingMessageIn(std::string_view bytes)
+Result<std::pair<std::string, std::string>> FromAndTo(std::string_view bytes)
 {
     MemorySource fromSource(bytes);
     auto from = LookupFieldIn("From", fromSource);
@@ -558,15 +585,50 @@ Result<PendingMessage> PendingMessageIn(std::string_view bytes)
     auto to = LookupFieldIn("To", toSource);
     if (!to)
         return std::unexpected(to.error());
-    // A drop file (at most 16 MiB) is always short enough to be read in one pass; anything
-    // longer is read line by line, where the limits are checked.
-    if (bytes.size() <= kLongestText / 3)
-        return PendingMessage{std::move(*from), std::move(*to), WholeMessageInMemory(bytes)};
+    return std::pair{std::move(*from), std::move(*to)};
+}
+
+} // namespace
+
+Result<PendingMessage> PendingMessageIn(std::string_view bytes)
+{
+    auto fields = FromAndTo(bytes);
+    if (!fields)
+        return std::unexpected(fields.error());
+    auto& [from, to] = *fields;
+    if (ReadInOnePass(bytes)) {
+        const size_t start = FindValue(bytes, KeyMatcher("Message"));
+        std::string message = start == std::string_view::npos ? std::string() : WholeMessageInMemory(bytes.substr(start));
+        return PendingMessage{std::move(from), std::move(to), std::move(message)};
+    }
     MemorySource messageSource(bytes);
     auto message = ReadWholeMessageIn(messageSource);
     if (!message)
         return std::unexpected(message.error());
-    return PendingMessage{std::move(*from), std::move(*to), std::move(*message)};
+    return PendingMessage{std::move(from), std::move(to), std::move(*message)};
+}
+
+Result<PendingMessage> PendingMessageInPlace(std::string bytes)
+{
+    if (!ReadInOnePass(bytes))
+        return PendingMessageIn(bytes);
+    auto fields = FromAndTo(bytes);
+    if (!fields)
+        return std::unexpected(fields.error());
+    auto& [from, to] = *fields;
+    const size_t start = FindValue(bytes, KeyMatcher("Message"));
+    if (start == std::string_view::npos)
+        return PendingMessage{std::move(from), std::move(to), std::string()};
+    const std::string_view text = std::string_view(bytes).substr(start);
+    // Only the break that ends the last line goes, and a lone CR may be that break.
+    const size_t lone = FirstLoneCr(text);
+    if (LengthDecodedAsIs(text) != text.size() || (lone != std::string_view::npos && lone + 1 != text.size()))
+        return PendingMessage{std::move(from), std::move(to), WholeMessageInMemory(text)};
+    const size_t n = text.size();
+    const size_t breakLength = lone != std::string_view::npos ? 1 : (n > 1 && text.ends_with("\r\n")) ? 2 : 0;
+    bytes.erase(0, start);
+    bytes.resize(n - breakLength);
+    return PendingMessage{std::move(from), std::move(to), std::move(bytes)};
 }
 
 // Nothing but spaces, CRs and LFs is the rule; 16 bytes at a time where the processor compares so.

@@ -86,6 +86,22 @@ struct PendingMessage {
     bool operator==(const PendingMessage&) const = default;
 };
 
+// The same three texts held elsewhere: what the delete compares with the file.
+struct PendingMessageView {
+    PendingMessageView(std::string_view from, std::string_view to, std::string_view message)
+        : From(from), To(to), Message(message)
+    {
+    }
+    PendingMessageView(const PendingMessage& message)  // NOLINT(google-explicit-constructor)
+        : From(message.From), To(message.To), Message(message.Message)
+    {
+    }
+    std::string_view From;
+    std::string_view To;
+    std::string_view Message;
+    bool operator==(const PendingMessageView&) const = default;
+};
+
 // The whole file as the composer writes it, in file bytes. A CR or LF in the sender or the
 // recipient becomes a space: each is one line of the file.
 std::string FormatMessageFile(std::string_view sender, std::string_view recipient, std::string_view message);
@@ -97,8 +113,12 @@ Result<std::string> LookupFieldIn(std::string_view key, ByteSource& source);
 // later line of the source, joined by CR LF. "" when there is no such line.
 Result<std::string> ReadWholeMessageIn(ByteSource& source);
 
-// From and To by their lookups and the whole message text, all from the same bytes.
+// From and To by their lookups and the whole message text, all from the same bytes. Bytes of a
+// drop file's size are read in one pass, the message made in one string.
 Result<PendingMessage> PendingMessageIn(std::string_view bytes);
+// The same, with the message text made in the bytes' own buffer where it is those bytes as they
+// stand (every line UTF-8, every break CR LF), so that it needs no memory of its own.
+Result<PendingMessage> PendingMessageInPlace(std::string bytes);
 
 // A message is waiting when its text holds anything but spaces, CR and LF.
 bool IsMessageWaiting(std::string_view message);

@@ -233,7 +233,8 @@ struct WholeCase {
 
 class ReadWholeMessageInTest : public testing::TestWithParam<WholeCase> {};
 
-// Read line by line from a source, and in one pass over the bytes in memory as the reader does.
+// Read line by line from a source, and in one pass over the bytes in memory as the reader does,
+// into a string of its own or in the bytes' buffer.
 TEST_P(ReadWholeMessageInTest, JoinsEveryLineFromTheMessageLine)
 {
     const WholeCase& row = GetParam();
@@ -243,6 +244,9 @@ TEST_P(ReadWholeMessageInTest, JoinsEveryLineFromTheMessageLine)
     const auto pending = PendingMessageIn(row.file);
     ASSERT_TRUE(pending.has_value());
     EXPECT_EQ(pending->Message, row.message);
+    const auto inPlace = PendingMessageInPlace(row.file);
+    ASSERT_TRUE(inPlace.has_value());
+    EXPECT_EQ(inPlace->Message, row.message);
 }
 
 std::vector<WholeCase> WholeCases()
@@ -291,7 +295,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, ReadWholeMessageInTest, testing::ValuesIn(WholeCa
 TEST(WholeMessageInMemory, GivesWhatTheLineByLineReadGives)
 {
     const std::vector<std::string> pieces = {
-        "\r", "\r\n", "\n", "\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r", "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n",
+        "", "\r", "\r\n", "\n", "\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r", "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n",
         "text with spaces", std::string(40, 'x'), "\xC3\xA9", "\xE9", "\xF0\x9F\x98", "\xED\xA0\x80", "\0"s,
     };
     size_t compared = 0;
@@ -301,11 +305,15 @@ TEST(WholeMessageInMemory, GivesWhatTheLineByLineReadGives)
                 for (const std::string& end : {""s, "\r"s, "\r\n"s, "\xE9\r\n"s}) {
                     const std::string file = "[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=" + std::string(offset, 'm') + a +
                                              "\r" + b + a + "\r\n" + b + end;
+                    const std::string expected = WholeMessage(file);
                     const auto pending = PendingMessageIn(file);
                     ASSERT_TRUE(pending.has_value());
-                    ASSERT_EQ(pending->Message, WholeMessage(file)) << testing::PrintToString(file);
+                    ASSERT_EQ(pending->Message, expected) << testing::PrintToString(file);
                     EXPECT_EQ(pending->From, "Ann");
                     EXPECT_EQ(pending->To, "Bob");
+                    const auto inPlace = PendingMessageInPlace(file);
+                    ASSERT_TRUE(inPlace.has_value());
+                    ASSERT_EQ(*inPlace, *pending) << testing::PrintToString(file);
                     ++compared;
                 }
             }

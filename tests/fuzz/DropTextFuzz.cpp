@@ -280,6 +280,8 @@ void CheckWholeMessage(std::string_view bytes)
     Check(pending->Message == message, "the reader's message differs from the line-by-line read", bytes);
     Check(pending->From == Lookup("From", bytes) && pending->To == Lookup("To", bytes),
           "the reader's sender or recipient differs from the lookup", bytes);
+    const auto inPlace = PendingMessageInPlace(std::string(bytes));
+    Check(inPlace.has_value() && *inPlace == *pending, "the reader's read in place differs", bytes);
 }
 
 // Spaces before the first line's key are trimmed away, so a prefix of them changes no lookup. A
