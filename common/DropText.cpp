@@ -620,14 +620,39 @@ Result<PendingMessage> PendingMessageInPlace(std::string bytes)
     if (start == std::string_view::npos)
         return PendingMessage{std::move(from), std::move(to), std::string()};
     const std::string_view text = std::string_view(bytes).substr(start);
-    // Only the break that ends the last line goes, and a lone CR may be that break.
-    const size_t lone = FirstLoneCr(text);
-    if (LengthDecodedAsIs(text) != text.size() || (lone != std::string_view::npos && lone + 1 != text.size()))
-        return PendingMessage{std::move(from), std::move(to), WholeMessageInMemory(text)};
     const size_t n = text.size();
-    const size_t breakLength = lone != std::string_view::npos ? 1 : (n > 1 && text.ends_with("\r\n")) ? 2 : 0;
-    bytes.erase(0, start);
-    bytes.resize(n - breakLength);
+    if (LengthDecodedAsIs(text) != n)
+        return PendingMessage{std::move(from), std::move(to), WholeMessageInMemory(text)};
+    // Each lone CR but a last one gains an LF, which moves what follows it one byte on. While
+    // there are no more of them than bytes before the text, every byte still goes to where it
+    // was or before, so the text is moved forward piece by piece through its own buffer. (The
+    // composer writes CR LF alone; a lone CR comes from elsewhere.)
+    const auto loneCrs = [text, n](auto each) {
+        for (size_t at = 0;;) {
+            const size_t lone = FirstLoneCr(text.substr(at));
+            if (lone == std::string_view::npos || at + lone + 1 == n || !each(at + lone))
+                return;
+            at += lone + 1;
+        }
+    };
+    size_t lones = 0;
+    loneCrs([&lones, start](size_t) { return ++lones <= start; });
+    if (lones > start)
+        return PendingMessage{std::move(from), std::move(to), WholeMessageInMemory(text)};
+    const bool endsWithBreak = n > 0 && (text[n - 1] == '\r' || (n > 1 && text.ends_with("\r\n")));
+    const size_t length = n + lones - (endsWithBreak ? 2 - (text[n - 1] == '\r') : 0);
+    char* const data = bytes.data();
+    size_t written = 0;
+    size_t read = 0;  // in the text
+    loneCrs([&](size_t cr) {
+        std::memmove(data + written, data + start + read, cr + 1 - read);
+        written += cr + 1 - read;
+        data[written++] = '\n';
+        read = cr + 1;
+        return true;
+    });
+    std::memmove(data + written, data + start + read, n - read);
+    bytes.resize(length);
     return PendingMessage{std::move(from), std::move(to), std::move(bytes)};
 }
 

@@ -76,44 +76,41 @@ size_t ValidUtf8Length(std::string_view bytes)
     const size_t n = bytes.size();
     size_t i = 0;
     while (i < n) {
-        const unsigned char lead = p[i];
-        if (lead < 0x80) {
+        while (i + 16 <= n && AllAscii16(p + i))
+            i += 16;
+        while (i < n && p[i] < 0x80)
             ++i;
-            while (i + 16 <= n && AllAscii16(p + i))
-                i += 16;
-            continue;
+        // Sequences one after another, until the next ASCII.
+        while (i < n && p[i] >= 0x80) {
+            const unsigned char lead = p[i];
+            if (lead < 0xC2)
+                return i;
+            if (lead < 0xE0) {
+                if (i + 1 >= n || !Continues(p[i + 1]))
+                    return i;
+                i += 2;
+            } else if (lead < 0xF0) {
+                if (i + 2 >= n)
+                    return i;
+                const unsigned char second = p[i + 1];
+                const unsigned char lowest = lead == 0xE0 ? 0xA0 : 0x80;
+                const unsigned char highest = lead == 0xED ? 0x9F : 0xBF;
+                if (second < lowest || second > highest || !Continues(p[i + 2]))
+                    return i;
+                i += 3;
+            } else if (lead < 0xF5) {
+                if (i + 3 >= n)
+                    return i;
+                const unsigned char second = p[i + 1];
+                const unsigned char lowest = lead == 0xF0 ? 0x90 : 0x80;
+                const unsigned char highest = lead == 0xF4 ? 0x8F : 0xBF;
+                if (second < lowest || second > highest || !Continues(p[i + 2]) || !Continues(p[i + 3]))
+                    return i;
+                i += 4;
+            } else {
+                return i;
+            }
         }
-        if (lead < 0xC2)
-            return i;
-        if (lead < 0xE0) {
-            if (i + 1 >= n || !Continues(p[i + 1]))
-                return i;
-            i += 2;
-            continue;
-        }
-        if (lead < 0xF0) {
-            if (i + 2 >= n)
-                return i;
-            const unsigned char second = p[i + 1];
-            const unsigned char lowest = lead == 0xE0 ? 0xA0 : 0x80;
-            const unsigned char highest = lead == 0xED ? 0x9F : 0xBF;
-            if (second < lowest || second > highest || !Continues(p[i + 2]))
-                return i;
-            i += 3;
-            continue;
-        }
-        if (lead < 0xF5) {
-            if (i + 3 >= n)
-                return i;
-            const unsigned char second = p[i + 1];
-            const unsigned char lowest = lead == 0xF0 ? 0x90 : 0x80;
-            const unsigned char highest = lead == 0xF4 ? 0x8F : 0xBF;
-            if (second < lowest || second > highest || !Continues(p[i + 2]) || !Continues(p[i + 3]))
-                return i;
-            i += 4;
-            continue;
-        }
-        return i;
     }
     return n;
 }
