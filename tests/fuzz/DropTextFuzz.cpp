@@ -8,6 +8,7 @@
 #include "DropText.h"
 #include "Cp1252Encoding.h"
 #include "PieceSource.h"
+#include "ReferenceUtf8.h"
 #include "TextCodec.h"
 
 #include <algorithm>
@@ -67,40 +68,7 @@ std::string WholeMessage(std::string_view bytes)
 }
 
 // --- The rules, read the slow and obvious way -------------------------------------------------
-
-// The length of the valid UTF-8 at the start, each sequence decoded byte by byte and its value
-// checked against the shortest form, the surrogates and U+10FFFF.
-size_t ReferenceValidUtf8Length(std::string_view bytes)
-{
-    for (size_t i = 0; i < bytes.size();) {
-        const auto lead = static_cast<unsigned char>(bytes[i]);
-        size_t length = 1;
-        char32_t value = lead;
-        char32_t minimum = 0;
-        if (lead >= 0x80) {
-            if ((lead & 0xE0) == 0xC0)
-                length = 2, value = lead & 0x1F, minimum = 0x80;
-            else if ((lead & 0xF0) == 0xE0)
-                length = 3, value = lead & 0x0F, minimum = 0x800;
-            else if ((lead & 0xF8) == 0xF0)
-                length = 4, value = lead & 0x07, minimum = 0x10000;
-            else
-                return i;
-        }
-        if (i + length > bytes.size())
-            return i;
-        for (size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(bytes[i + k]);
-            if ((next & 0xC0) != 0x80)
-                return i;
-            value = (value << 6) | (next & 0x3F);
-        }
-        if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-            return i;
-        i += length;
-    }
-    return bytes.size();
-}
+// (ReferenceValidUtf8Length: tests/core/ReferenceUtf8.h)
 
 // A line as UTF-8 when the reference finds it valid, else each byte as Windows-1252.
 std::string ReferenceDecode(std::string_view line)
