@@ -71,7 +71,13 @@ WindowModulePreload::WindowModulePreload(bool start)
     std::string path = ModulePath();
     if (path.empty())
         return;
-    preloading = std::thread([path = std::move(path)] { ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL); });
+    preloading = std::thread([path = std::move(path)] {
+        void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (module == nullptr)
+            return;
+        if (auto prepare = reinterpret_cast<BriefletPrepareFn>(::dlsym(module, BRIEFLET_PREPARE)))
+            prepare();
+    });
 }
 
 WindowModulePreload::~WindowModulePreload()
