@@ -262,7 +262,7 @@ Result<std::optional<SharedFile>> OpenShared(const std::string& path, Purpose pu
 }
 
 // Reads from `offset` on into [buffer, buffer + size) until it is full or the file ends; how
-// many bytes came. One read() takes the whole of a file that stays as it was.
+// many bytes came. A file that stays as it was comes in one pread, and one more finds its end.
 Result<size_t> ReadFullyAt(int fd, char* buffer, size_t size, size_t offset, const std::string& path)
 {
     size_t filled = 0;
