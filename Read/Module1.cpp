@@ -3,10 +3,20 @@
 #include "DropFile.h"
 #include "WindowModuleLoader.h"
 
+namespace {
+
+// A drop file larger than this takes long enough to read that the window module is loaded
+// meanwhile. A smaller one (every message typed) is read first, and nothing of the window is
+// loaded unless a message is waiting.
+constexpr std::uint64_t kPreloadAbove = 1024 * 1024;
+
+} // namespace
+
 int Main()
 {
     if (!FileExists(MessageFilePath))
         return 0;
+    const WindowModulePreload preload(FileSize(MessageFilePath) > kPreloadAbove);
 
     // The whole text, not just the "message=" line: the window shows every line of it. One read
     // gives the three texts and the decision, so what is shown is one message whole.

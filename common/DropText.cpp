@@ -1,5 +1,6 @@
 #include "DropText.h"
 
+#include "LargeBuffer.h"
 #include "TextCodec.h"
 
 #include <algorithm>
@@ -558,11 +559,13 @@ size_t FirstLoneCr(std::string_view text)
 // ReadWholeMessageIn over bytes all in memory, in one pass over the message's bytes into a
 // string reserved for the longest text they can make: every byte of a line read as
 // Windows-1252 makes at most three of UTF-8, a lone CR two. Pages of it never written take no
-// memory. Bytes short enough that neither a line nor the message can reach the length limit.
+// memory; a large one is asked for huge pages, since its first writes are most of its cost.
+// Bytes short enough that neither a line nor the message can reach the length limit.
 std::string WholeMessageInMemory(std::string_view text)
 {
     std::string message;
     message.reserve(3 * text.size());
+    AdviseLargeBuffer(message.data(), message.capacity());
     AppendLinesJoined(message, text);
     return message;
 }

@@ -31,6 +31,9 @@ constexpr size_t kLargestDropFile = 16 * 1024 * 1024;
 // a hidden or a system file counts as absent; elsewhere anything but a regular file does
 // (a symbolic link counts as what it points at).
 bool FileExists(const std::string& path);
+// The size in bytes of what FileExists finds at `path` (0 when it finds nothing); the file is not
+// opened. Only a hint: the file may change before it is read.
+std::uint64_t FileSize(const std::string& path);
 
 // A file opened for reading, closed when the object goes.
 class FileSource final : public ByteSource {

@@ -1,11 +1,14 @@
 #include "FileSystem.h"
 
+#include "LargeBuffer.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
@@ -258,23 +261,13 @@ Result<std::optional<SharedFile>> OpenShared(const std::string& path, Purpose pu
     return std::unexpected(Failure{ActionOf(purpose), path, "It was replaced again and again while it was opened"});
 }
 
-// The whole content of an open shared file; a file larger than a drop file may be is refused
-// by its size before a byte is read (and a file still growing is refused when it passes it).
-Result<std::string> ReadContent(const SharedFile& file, const std::string& path)
+// Reads from `offset` on into [buffer, buffer + size) until it is full or the file ends; how
+// many bytes came. A file that stays as it was comes in one pread, and one more finds its end.
+Result<size_t> ReadFullyAt(int fd, char* buffer, size_t size, size_t offset, const std::string& path)
 {
-    const Failure tooLarge{"read", path, "It is larger than 16 MiB, more than any message"};
-    if (file.info.st_size < 0 || static_cast<unsigned long long>(file.info.st_size) > kLargestDropFile)
-        return std::unexpected(tooLarge);
-    std::string content(static_cast<size_t>(file.info.st_size) + 1, '\0');
     size_t filled = 0;
-    for (;;) {
-        if (filled == content.size()) {
-            if (content.size() > kLargestDropFile)
-                return std::unexpected(tooLarge);
-            content.resize(std::min(2 * content.size(), kLargestDropFile + 1));
-        }
-        const ssize_t n = ::pread(file.fd.get(), content.data() + filled, content.size() - filled,
-                                  static_cast<off_t>(filled));
+    while (filled < size) {
+        const ssize_t n = ::pread(fd, buffer + filled, size - filled, static_cast<off_t>(offset + filled));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -284,8 +277,42 @@ Result<std::string> ReadContent(const SharedFile& file, const std::string& path)
             break;
         filled += static_cast<size_t>(n);
     }
-    content.resize(filled);
-    return content;
+    return filled;
+}
+
+// The whole content of an open shared file; a file larger than a drop file may be is refused
+// by its size before a byte is read (and a file still growing is refused when it passes it).
+// The bytes are read straight into the string's fresh memory, which is never filled with
+// zeros first, and a large buffer is asked for huge pages before its first write.
+Result<std::string> ReadContent(const SharedFile& file, const std::string& path)
+{
+    const Failure tooLarge{"read", path, "It is larger than 16 MiB, more than any message"};
+    if (file.info.st_size < 0 || static_cast<unsigned long long>(file.info.st_size) > kLargestDropFile)
+        return std::unexpected(tooLarge);
+    std::string content;
+    std::optional<Failure> failure;
+    // One byte more than the size, so that a file grown since its size was taken shows.
+    size_t room = static_cast<size_t>(file.info.st_size) + 1;
+    for (;;) {
+        const size_t filled = content.size();
+        content.resize_and_overwrite(room, [&](char* buffer, size_t size) {
+            if (filled == 0)
+                AdviseLargeBuffer(buffer, size);
+            auto n = ReadFullyAt(file.fd.get(), buffer + filled, size - filled, filled, path);
+            if (!n) {
+                failure = n.error();
+                return filled;
+            }
+            return filled + *n;
+        });
+        if (failure)
+            return std::unexpected(*failure);
+        if (content.size() < room)
+            return content;
+        if (room > kLargestDropFile)
+            return std::unexpected(tooLarge);
+        room = std::min(2 * room, kLargestDropFile + 1);
+    }
 }
 
 // Makes room for `size` bytes from the start of the file, holes included, without touching a
@@ -346,6 +373,14 @@ bool FileExists(const std::string& path)
 {
     struct stat info;
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::uint64_t FileSize(const std::string& path)
+{
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0)
+        return 0;
+    return static_cast<std::uint64_t>(info.st_size);
 }
 
 Result<std::unique_ptr<FileSource>> FileSource::Open(const std::string& path)

@@ -1,0 +1,34 @@
+#pragma once
+// Fresh memory for a large buffer costs a page fault for every 4 KiB the first time it is written
+// (about 0.7 ms per MiB on Linux), more than the copy into it. Asking for transparent huge pages
+// over a buffer not yet written makes that one fault per 2 MiB. It is advice only: where the
+// system keeps no such pages (or never on other systems) nothing changes.
+
+#include <cstddef>
+#include <cstdint>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
+// Buffers smaller than this are left as they are: a huge page would only waste memory there.
+inline constexpr std::size_t kLargeBufferBytes = std::size_t{4} << 20;
+
+// Advises huge pages for the whole pages within [data, data + size) when the buffer is large.
+// Call it before the buffer's first write.
+inline void AdviseLargeBuffer(char* data, std::size_t size)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (size < kLargeBufferBytes)
+        return;
+    const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(page - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)size;
+#endif
+}
