@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <dlfcn.h>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -71,13 +72,17 @@ WindowModulePreload::WindowModulePreload(bool start)
     std::string path = ModulePath();
     if (path.empty())
         return;
-    preloading = std::thread([path = std::move(path)] {
-        void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (module == nullptr)
-            return;
-        if (auto prepare = reinterpret_cast<BriefletPrepareFn>(::dlsym(module, BRIEFLET_PREPARE)))
-            prepare();
-    });
+    try {
+        preloading = std::thread([path = std::move(path)] {
+            void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+            if (module == nullptr)
+                return;
+            if (auto prepare = reinterpret_cast<BriefletPrepareFn>(::dlsym(module, BRIEFLET_PREPARE)))
+                prepare();
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had (a process limit, say): the module is loaded when it is needed.
+    }
 }
 
 WindowModulePreload::~WindowModulePreload()
