@@ -556,6 +556,81 @@ size_t FirstLoneCr(std::string_view text)
     return std::string_view::npos;
 }
 
+// How many CRs of `text` no LF follows, a CR that is its last byte not counted.
+size_t CountLoneCrsButLast(std::string_view text)
+{
+    const size_t n = text.size();
+    size_t count = 0;
+    size_t i = 0;
+#if defined(BRIEFLET_SCAN_SSE2)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; i + 16 < n; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i + 1));
+        const unsigned lone = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr)) &
+                                                    ~_mm_movemask_epi8(_mm_cmpeq_epi8(next, lf)));
+        count += static_cast<size_t>(std::popcount(lone));
+    }
+#endif
+    for (; i + 1 < n; ++i)
+        count += text[i] == '\r' && text[i + 1] != '\n';
+    return count;
+}
+
+// The `n` bytes at `from` written so that they end just before `end`, an LF after each CR that no
+// LF follows (a CR that is the last byte is left alone), working from the end backwards: the
+// bytes may overlap where they are written as long as every byte goes where it was or after.
+void SpreadBackWithCrLf(const char* from, size_t n, char* end)
+{
+    char* to = end;
+    char following = '\n';  // what comes after the byte at hand, the end counting as an LF
+    size_t i = n;
+    // The last byte, then single bytes until whole blocks of 16 remain before them.
+    while (i > 0 && (i == n || i % 16 != 0)) {
+        const char c = from[--i];
+        if (c == '\r' && following != '\n')
+            *--to = '\n';
+        *--to = c;
+        following = c;
+    }
+#if defined(BRIEFLET_SCAN_SSE2)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i pairs = _mm_set1_epi16(static_cast<short>('\r' | '\n' << 8));
+    // The byte after each block is the one before it was written, or already in its place
+    // unchanged: either way it is read as it was.
+    for (; i >= 16; i -= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i - 16));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i - 15));
+        const unsigned lone = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr)) &
+                                                    ~_mm_movemask_epi8(_mm_cmpeq_epi8(next, lf)));
+        if (lone == 0) {
+            to -= 16;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to), bytes);
+        } else if (lone == 0xFFFF) {
+            to -= 32;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to), pairs);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), pairs);
+        } else {
+            alignas(16) char block[16];
+            _mm_store_si128(reinterpret_cast<__m128i*>(block), bytes);
+            for (int k = 15; k >= 0; --k) {
+                if ((lone >> k) & 1)
+                    *--to = '\n';
+                *--to = block[k];
+            }
+        }
+    }
+#endif
+    while (i > 0) {
+        const char c = from[--i];
+        if (c == '\r' && from[i + 1] != '\n')
+            *--to = '\n';
+        *--to = c;
+    }
+}
+
 // ReadWholeMessageIn over bytes all in memory, in one pass over the message's bytes into a
 // string reserved for the longest text they can make: every byte of a line read as
 // Windows-1252 makes at most three of UTF-8, a lone CR two. Pages of it never written take no
@@ -626,36 +701,43 @@ Result<PendingMessage> PendingMessageInPlace(std::string bytes)
     const size_t n = text.size();
     if (LengthDecodedAsIs(text) != n)
         return PendingMessage{std::move(from), std::move(to), WholeMessageInMemory(text)};
-    // Each lone CR but a last one gains an LF, which moves what follows it one byte on. While
-    // there are no more of them than bytes before the text, every byte still goes to where it
-    // was or before, so the text is moved forward piece by piece through its own buffer. (The
-    // composer writes CR LF alone; a lone CR comes from elsewhere.)
-    const auto loneCrs = [text, n](auto each) {
-        for (size_t at = 0;;) {
-            const size_t lone = FirstLoneCr(text.substr(at));
-            if (lone == std::string_view::npos || at + lone + 1 == n || !each(at + lone))
-                return;
-            at += lone + 1;
-        }
-    };
-    size_t lones = 0;
-    loneCrs([&lones, start](size_t) { return ++lones <= start; });
-    if (lones > start)
-        return PendingMessage{std::move(from), std::move(to), WholeMessageInMemory(text)};
+    // Each lone CR but a last one gains an LF, which moves what follows it on. A byte of the text
+    // then goes to its place in the text plus the lone CRs before it, the text having started
+    // `start` bytes in. While there are no more than `start` lone CRs before a byte it goes to
+    // where it was or before, so that front part is moved forward piece by piece; from there on
+    // every byte goes where it was or after, so the rest is moved back from its end first, 16
+    // bytes at a time where the processor compares so. The buffer is grown once when it has no
+    // room for the longer text (a drop file is read into one that has). (The composer writes CR
+    // LF alone; a lone CR comes from elsewhere.)
+    const size_t lones = CountLoneCrsButLast(text);
     const bool endsWithBreak = n > 0 && (text[n - 1] == '\r' || (n > 1 && text.ends_with("\r\n")));
     const size_t length = n + lones - (endsWithBreak ? 2 - (text[n - 1] == '\r') : 0);
-    char* const data = bytes.data();
-    size_t written = 0;
-    size_t read = 0;  // in the text
-    loneCrs([&](size_t cr) {
-        std::memmove(data + written, data + start + read, cr + 1 - read);
-        written += cr + 1 - read;
-        data[written++] = '\n';
-        read = cr + 1;
-        return true;
+    const size_t spread = std::max(start + n, n + lones);
+    if (bytes.capacity() < spread)
+        bytes.reserve(spread);
+    bytes.resize_and_overwrite(spread, [&](char* data, size_t) {
+        const std::string_view from(data + start, n);
+        // Where the front part ends: just after its `start`-th lone CR.
+        size_t front = 0;
+        for (size_t found = 0; found < start && found < lones; ++found)
+            front += FirstLoneCr(from.substr(front)) + 1;
+        if (lones > start)
+            SpreadBackWithCrLf(data + start + front, n - front, data + n + lones);
+        size_t written = 0;
+        size_t read = 0;  // in the text
+        for (size_t found = 0; found < std::min(start, lones); ++found) {
+            const size_t cr = read + FirstLoneCr(from.substr(read, front - read));
+            std::memmove(data + written, data + start + read, cr + 1 - read);
+            written += cr + 1 - read;
+            data[written++] = '\n';
+            read = cr + 1;
+        }
+        if (lones <= start)
+            std::memmove(data + written, data + start + read, n - read);
+        else
+            std::memmove(data + written, data + start + read, front - read);
+        return length;
     });
-    std::memmove(data + written, data + start + read, n - read);
-    bytes.resize(length);
     return PendingMessage{std::move(from), std::move(to), std::move(bytes)};
 }
 

@@ -293,11 +293,13 @@ Result<std::string> ReadContent(const SharedFile& file, const std::string& path)
     std::optional<Failure> failure;
     // One byte more than the size, so that a file grown since its size was taken shows.
     size_t room = static_cast<size_t>(file.info.st_size) + 1;
+    // Room for twice the bytes: a message whose lone CRs each gain an LF is then made in this
+    // buffer (PendingMessageInPlace). Pages never written take no memory.
+    content.reserve(2 * room);
+    AdviseLargeBuffer(content.data(), content.capacity());
     for (;;) {
         const size_t filled = content.size();
         content.resize_and_overwrite(room, [&](char* buffer, size_t size) {
-            if (filled == 0)
-                AdviseLargeBuffer(buffer, size);
             auto n = ReadFullyAt(file.fd.get(), buffer + filled, size - filled, filled, path);
             if (!n) {
                 failure = n.error();

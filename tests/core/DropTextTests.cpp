@@ -298,23 +298,27 @@ TEST(WholeMessageInMemory, GivesWhatTheLineByLineReadGives)
         "", "\r", "\r\n", "\n", "\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r", "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n",
         "text with spaces", std::string(40, 'x'), "\xC3\xA9", "\xE9", "\xF0\x9F\x98", "\xED\xA0\x80", "\0"s,
     };
+    // A short header leaves fewer bytes before the message than it has lone CRs, so that the
+    // text is spread towards the end of its buffer; the long one lets most fit by moving forward.
     size_t compared = 0;
-    for (size_t offset = 0; offset < 20; ++offset) {
-        for (const std::string& a : pieces) {
-            for (const std::string& b : pieces) {
-                for (const std::string& end : {""s, "\r"s, "\r\n"s, "\xE9\r\n"s}) {
-                    const std::string file = "[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=" + std::string(offset, 'm') + a +
-                                             "\r" + b + a + "\r\n" + b + end;
-                    const std::string expected = WholeMessage(file);
-                    const auto pending = PendingMessageIn(file);
-                    ASSERT_TRUE(pending.has_value());
-                    ASSERT_EQ(pending->Message, expected) << testing::PrintToString(file);
-                    EXPECT_EQ(pending->From, "Ann");
-                    EXPECT_EQ(pending->To, "Bob");
-                    const auto inPlace = PendingMessageInPlace(file);
-                    ASSERT_TRUE(inPlace.has_value());
-                    ASSERT_EQ(*inPlace, *pending) << testing::PrintToString(file);
-                    ++compared;
+    for (const bool withHeader : {true, false}) {
+        const std::string header = withHeader ? "[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=" : "message=";
+        for (size_t offset = 0; offset < 20; ++offset) {
+            for (const std::string& a : pieces) {
+                for (const std::string& b : pieces) {
+                    for (const std::string& end : {""s, "\r"s, "\r\n"s, "\xE9\r\n"s}) {
+                        const std::string file = header + std::string(offset, 'm') + a + "\r" + b + a + "\r\n" + b + end;
+                        const std::string expected = WholeMessage(file);
+                        const auto pending = PendingMessageIn(file);
+                        ASSERT_TRUE(pending.has_value());
+                        ASSERT_EQ(pending->Message, expected) << testing::PrintToString(file);
+                        EXPECT_EQ(pending->From, withHeader ? "Ann" : "");
+                        EXPECT_EQ(pending->To, withHeader ? "Bob" : "");
+                        const auto inPlace = PendingMessageInPlace(file);
+                        ASSERT_TRUE(inPlace.has_value());
+                        ASSERT_EQ(*inPlace, *pending) << testing::PrintToString(file);
+                        ++compared;
+                    }
                 }
             }
         }
