@@ -297,6 +297,7 @@ Result<std::string> ReadContent(const SharedFile& file, const std::string& path)
     // buffer (PendingMessageInPlace). Pages never written take no memory.
     content.reserve(2 * room);
     AdviseLargeBuffer(content.data(), content.capacity());
+    PrefaultLargeBuffer(content.data(), room);
     for (;;) {
         const size_t filled = content.size();
         content.resize_and_overwrite(room, [&](char* buffer, size_t size) {

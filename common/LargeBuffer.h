@@ -32,3 +32,21 @@ inline void AdviseLargeBuffer(char* data, std::size_t size)
     (void)size;
 #endif
 }
+
+// Faults in the whole pages within [data, data + size) now, in one call, when the buffer is
+// large: what is written next finds them mapped. Where the system cannot, nothing happens.
+inline void PrefaultLargeBuffer(char* data, std::size_t size)
+{
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    if (size < kLargeBufferBytes)
+        return;
+    const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(page - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    (void)data;
+    (void)size;
+#endif
+}
