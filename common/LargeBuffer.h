@@ -15,18 +15,26 @@
 // Buffers smaller than this are left as they are: a huge page would only waste memory there.
 inline constexpr std::size_t kLargeBufferBytes = std::size_t{4} << 20;
 
-// Advises huge pages for the whole pages within [data, data + size) when the buffer is large.
-// Call it before the buffer's first write.
-inline void AdviseLargeBuffer(char* data, std::size_t size)
+#if defined(__linux__)
+// Gives `advice` for the whole pages within [data, data + size) when the buffer is large.
+inline void AdviseWholePages(char* data, std::size_t size, int advice)
 {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
     if (size < kLargeBufferBytes)
         return;
     const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
     const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
     const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(page - 1);
     if (end > begin)
-        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, advice);
+}
+#endif
+
+// Advises huge pages for the whole pages within [data, data + size) when the buffer is large.
+// Call it before the buffer's first write.
+inline void AdviseLargeBuffer(char* data, std::size_t size)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    AdviseWholePages(data, size, MADV_HUGEPAGE);
 #else
     (void)data;
     (void)size;
@@ -38,13 +46,7 @@ inline void AdviseLargeBuffer(char* data, std::size_t size)
 inline void PrefaultLargeBuffer(char* data, std::size_t size)
 {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-    if (size < kLargeBufferBytes)
-        return;
-    const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
-    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(page - 1);
-    if (end > begin)
-        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+    AdviseWholePages(data, size, MADV_POPULATE_WRITE);
 #else
     (void)data;
     (void)size;
