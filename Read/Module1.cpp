@@ -3,6 +3,9 @@
 #include "DropFile.h"
 #include "WindowModuleLoader.h"
 
+#include <cstdint>
+#include <optional>
+
 namespace {
 
 // A drop file larger than this takes long enough to read that the window module is loaded
@@ -14,9 +17,10 @@ constexpr std::uint64_t kPreloadAbove = 1024 * 1024;
 
 int Main()
 {
-    if (!FileExists(MessageFilePath))
+    const std::optional<std::uint64_t> size = FileSize(MessageFilePath);
+    if (!size)
         return 0;
-    const WindowModulePreload preload(FileSize(MessageFilePath) > kPreloadAbove);
+    const WindowModulePreload preload(*size > kPreloadAbove);
 
     // The whole text, not just the "message=" line: the window shows every line of it. One read
     // gives the three texts and the decision, so what is shown is one message whole.

@@ -27,13 +27,16 @@
 // huge (or huge and sparse) file planted at the path is refused at once, before it is read.
 constexpr size_t kLargestDropFile = 16 * 1024 * 1024;
 
-// True when an ordinary file stands at `path`; the file is not opened. On Windows a directory,
-// a hidden or a system file counts as absent; elsewhere anything but a regular file does
-// (a symbolic link counts as what it points at).
-bool FileExists(const std::string& path);
-// The size in bytes of what FileExists finds at `path` (0 when it finds nothing); the file is not
-// opened. Only a hint: the file may change before it is read.
-std::uint64_t FileSize(const std::string& path);
+// The size in bytes of the ordinary file that stands at `path`, or nothing when none does; the
+// file is not opened. On Windows a directory, a hidden or a system file counts as absent;
+// elsewhere anything but a regular file does (a symbolic link counts as what it points at).
+// Only a hint: the file may change before it is read.
+std::optional<std::uint64_t> FileSize(const std::string& path);
+// True when an ordinary file stands at `path`, as FileSize finds it.
+inline bool FileExists(const std::string& path)
+{
+    return FileSize(path).has_value();
+}
 
 // A file opened for reading, closed when the object goes.
 class FileSource final : public ByteSource {

@@ -372,18 +372,12 @@ Status WriteOver(const SharedFile& file, std::string_view bytes, const std::stri
 
 } // namespace
 
-bool FileExists(const std::string& path)
+std::optional<std::uint64_t> FileSize(const std::string& path)
 {
     struct stat info;
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-std::uint64_t FileSize(const std::string& path)
-{
-    struct stat info;
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0)
-        return 0;
-    return static_cast<std::uint64_t>(info.st_size);
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0));
 }
 
 Result<std::unique_ptr<FileSource>> FileSource::Open(const std::string& path)
