@@ -101,11 +101,11 @@ static pid_t DeclaredPid(Display* display, Window window)
 /* The process of the client that created the window, as the server knows it, or 0. */
 static pid_t ClientPid(Display* display, Window window)
 {
-    XResClientIdSpec spec = {.client = window, .mask = XRES_CLIENT_ID_PID_MASK};
+    XResClientIdSpec query = {.client = window, .mask = XRES_CLIENT_ID_PID_MASK};
     long count = 0;
     XResClientIdValue* ids = NULL;
     pid_t pid = 0;
-    if (XResQueryClientIds(display, 1, &spec, &count, &ids) == Success) {
+    if (XResQueryClientIds(display, 1, &query, &count, &ids) == Success) {
         for (long i = 0; i < count; ++i) {
             if (XResGetClientIdType(&ids[i]) == XRES_CLIENT_ID_PID && XResGetClientPid(&ids[i]) > 0)
                 pid = XResGetClientPid(&ids[i]);
