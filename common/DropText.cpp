@@ -563,14 +563,20 @@ size_t CountLoneCrsButLast(std::string_view text)
     size_t count = 0;
     size_t i = 0;
 #if defined(BRIEFLET_SCAN_SSE2)
+    // Counted in sixteen byte-sized counters (each lone CR's mask byte is -1), added up before
+    // any of them can pass 255.
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
-    for (; i + 16 < n; i += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i + 1));
-        const unsigned lone = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr)) &
-                                                    ~_mm_movemask_epi8(_mm_cmpeq_epi8(next, lf)));
-        count += static_cast<size_t>(std::popcount(lone));
+    while (i + 16 < n) {
+        __m128i counts = _mm_setzero_si128();
+        for (int round = 0; round < 255 && i + 16 < n; ++round, i += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i + 1));
+            counts = _mm_sub_epi8(counts, _mm_andnot_si128(_mm_cmpeq_epi8(next, lf), _mm_cmpeq_epi8(bytes, cr)));
+        }
+        const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+        count += static_cast<size_t>(_mm_cvtsi128_si32(sums)) +
+                 static_cast<size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
     }
 #endif
     for (; i + 1 < n; ++i)

@@ -326,6 +326,22 @@ TEST(WholeMessageInMemory, GivesWhatTheLineByLineReadGives)
     EXPECT_GT(compared, 0u);
 }
 
+// Long runs of lone CRs, more than the pass counts in one go, in both directions of the move.
+TEST(WholeMessageInMemory, LongRunsOfLoneCrs)
+{
+    for (const std::string& header : {"[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage="s, "message="s}) {
+        for (const size_t run : {size_t{4079}, size_t{4097}, size_t{70001}}) {
+            const std::string file = header + "a" + std::string(run, '\r') + "b\r\n" + std::string(run, '\r') + "\r\nc";
+            const auto pending = PendingMessageIn(file);
+            ASSERT_TRUE(pending.has_value());
+            const auto inPlace = PendingMessageInPlace(file);
+            ASSERT_TRUE(inPlace.has_value());
+            ASSERT_EQ(inPlace->Message.size(), pending->Message.size()) << run;
+            EXPECT_EQ(*inPlace, *pending) << run;
+        }
+    }
+}
+
 // A file far larger than any message, planted at the drop path, ends in a failure rather than in
 // all memory taken; a lookup over many ordinary lines is not limited.
 TEST(Limits, OverlongLineOrMessageIsAFailure)
