@@ -54,15 +54,43 @@ Result<std::string> ReadWholeMessage(const std::string& path)
 
 Result<PendingMessage> ReadPendingMessage(const std::string& path)
 {
-    auto content = ReadSharedFile(path);
+    auto file = PendingMessageRead::Open(path);
+    if (!file)
+        return std::unexpected(file.error());
+    if (!*file)
+        return PendingMessage{};
+    return (*file)->Whole();
+}
+
+Result<std::optional<PendingMessageRead>> PendingMessageRead::Open(const std::string& path)
+{
+    auto file = OpenSharedFileRead(path);
+    if (!file)
+        return std::unexpected(file.error());
+    if (!*file)
+        return std::optional<PendingMessageRead>();
+    return std::optional<PendingMessageRead>(PendingMessageRead(std::move(**file), path));
+}
+
+Result<std::optional<PendingMessage>> PendingMessageRead::Start()
+{
+    if (file_.Size() > kLargestDropFile)
+        return std::optional<PendingMessage>();
+    auto first = file_.First(kFirstPartBytes);
+    if (!first)
+        return std::unexpected(first.error());
+    return PendingMessageStartIn(*first);
+}
+
+Result<PendingMessage> PendingMessageRead::Whole()
+{
+    auto content = file_.Whole();
     if (!content)
         return std::unexpected(content.error());
-    if (!*content)
-        return PendingMessage{};
     // A long message is made in the buffer the file was read into.
-    auto message = PendingMessageInPlace(std::move(**content));
+    auto message = PendingMessageInPlace(std::move(*content));
     if (!message && message.error().path.empty())
-        message.error().path = path;
+        message.error().path = path_;
     return message;
 }
 

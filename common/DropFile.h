@@ -5,6 +5,7 @@
 #include "Failure.h"
 #include "FileSystem.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,31 @@ Result<std::string> ReadWholeMessage(const std::string& path);
 // composer's message whole. No regular file at the path (also one gone since the caller's test)
 // gives three empty texts; a file too large for a drop file is a failure.
 Result<PendingMessage> ReadPendingMessage(const std::string& path);
+
+// A drop file longer than this is read by the reader's start in two steps (PendingMessageRead).
+inline constexpr size_t kFirstPartBytes = 256 * 1024;
+
+// The drop file held open under its shared lock for the reader's read in two steps: a long
+// message's window opens with what the file's first kFirstPartBytes tell, and the rest is read
+// once the window is up. The lock holds in between, so the start and the whole are one message.
+class PendingMessageRead {
+public:
+    // Opens the drop file as ReadPendingMessage does; nothing when no regular file is there.
+    static Result<std::optional<PendingMessageRead>> Open(const std::string& path);
+
+    // From, To and the start of a waiting message's text, from the file's first kFirstPartBytes
+    // alone (PendingMessageStartIn); nothing when only the whole file can tell, a file too large
+    // for a drop file included. The whole message begins with the text given.
+    Result<std::optional<PendingMessage>> Start();
+    // The whole message, as ReadPendingMessage gives it.
+    Result<PendingMessage> Whole();
+
+private:
+    PendingMessageRead(SharedFileRead file, std::string path) : file_(std::move(file)), path_(std::move(path)) {}
+
+    SharedFileRead file_;
+    std::string path_;
+};
 
 enum class DeleteOutcome { Deleted, KeptNewerMessage };
 

@@ -747,6 +747,33 @@ Result<PendingMessage> PendingMessageInPlace(std::string bytes)
     return PendingMessage{std::move(from), std::move(to), std::move(bytes)};
 }
 
+std::optional<PendingMessage> PendingMessageStartIn(std::string_view first)
+{
+    // The lines known to be whole: up to the last CR, and the LF after it if there is one (a CR
+    // ends its line whatever follows).
+    const size_t lastCr = first.rfind('\r');
+    const size_t whole = lastCr == std::string_view::npos ? 0 : lastCr + 1 + (first.substr(lastCr + 1).starts_with('\n'));
+    // A lookup's first matching line decides, whatever follows; without one the key may come later.
+    const std::string_view lines = first.substr(0, whole);
+    if (FindValue(lines, KeyMatcher("From")) == std::string_view::npos ||
+        FindValue(lines, KeyMatcher("To")) == std::string_view::npos)
+        return std::nullopt;
+    const size_t start = FindValue(first, KeyMatcher("Message"));
+    if (start == std::string_view::npos)
+        return std::nullopt;
+    size_t end = std::max(start, whole);
+    const std::string_view cut = first.substr(end);
+    if (std::all_of(cut.begin(), cut.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        end = first.size();
+    auto fields = FromAndTo(lines);
+    if (!fields)
+        return std::nullopt;
+    std::string text = WholeMessageInMemory(first.substr(start, end - start));
+    if (!IsMessageWaiting(text))
+        return std::nullopt;
+    return PendingMessage{std::move(fields->first), std::move(fields->second), std::move(text)};
+}
+
 // Nothing but spaces, CRs and LFs is the rule; 16 bytes at a time where the processor compares so.
 bool IsMessageWaiting(std::string_view message)
 {

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -119,6 +120,15 @@ Result<PendingMessage> PendingMessageIn(std::string_view bytes);
 // The same, with the message text made in the bytes' own buffer where it is those bytes as they
 // stand (every line UTF-8, every break CR LF), so that it needs no memory of its own.
 Result<PendingMessage> PendingMessageInPlace(std::string bytes);
+
+// What the first bytes of a longer drop file tell for certain, with nothing of the rest: From and
+// To, and a start of the message text (a waiting one), where whole lines up to then are made as
+// PendingMessageIn makes them, and the line cut by the end of the bytes is shown only when all of
+// it so far is ASCII, which reads the same whether the line turns out UTF-8 or not. Whatever the
+// rest of the file holds, PendingMessageIn over the whole file then gives the same From and To and
+// a text that begins with this one. Nothing when only the whole file can tell: a key not found in
+// them, a message blank up to there, a line too long to decide (see PendingMessageRead).
+std::optional<PendingMessage> PendingMessageStartIn(std::string_view first);
 
 // A message is waiting when its text holds anything but spaces, CR and LF.
 bool IsMessageWaiting(std::string_view message);

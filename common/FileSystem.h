@@ -57,6 +57,32 @@ private:
 // A file larger than kLargestDropFile is a failure, found from its size alone.
 Result<std::optional<std::string>> ReadSharedFile(const std::string& path);
 
+// The shared file held open for reading under the shared lock, read in two steps: its first bytes
+// at once (enough to decide about a long message and show its start), the whole later, the lock
+// held in between, so that both are the same writer's bytes. The lock ends with the object.
+class SharedFileRead {
+public:
+    struct Held;  // the open file, as each system keeps it
+    explicit SharedFileRead(std::unique_ptr<Held> held);
+    SharedFileRead(SharedFileRead&&) noexcept;
+    SharedFileRead& operator=(SharedFileRead&&) noexcept;
+    ~SharedFileRead();
+
+    // The file's size when it was opened.
+    std::uint64_t Size() const;
+    // The first `size` bytes, or all of them when the file is shorter.
+    Result<std::string> First(size_t size);
+    // The whole content, as ReadSharedFile reads it.
+    Result<std::string> Whole();
+
+private:
+    std::unique_ptr<Held> held_;
+};
+
+// Opens the shared file as ReadSharedFile does, for a read in two steps; std::nullopt when no
+// regular file stands at the path.
+Result<std::optional<SharedFileRead>> OpenSharedFileRead(const std::string& path);
+
 // Replaces the shared file's content with `bytes`, in place, under the exclusive lock: the
 // file is opened without creating it, or created exclusively when absent, and then made
 // writable for every account. Space for the new bytes is reserved before the first byte is

@@ -404,14 +404,62 @@ Result<size_t> FileSource::Read(char* buffer, size_t size)
     }
 }
 
-Result<std::optional<std::string>> ReadSharedFile(const std::string& path)
+struct SharedFileRead::Held {
+    SharedFile file;
+    std::string path;
+};
+
+SharedFileRead::SharedFileRead(std::unique_ptr<Held> held) : held_(std::move(held)) {}
+SharedFileRead::SharedFileRead(SharedFileRead&&) noexcept = default;
+SharedFileRead& SharedFileRead::operator=(SharedFileRead&&) noexcept = default;
+SharedFileRead::~SharedFileRead() = default;
+
+std::uint64_t SharedFileRead::Size() const
+{
+    return static_cast<std::uint64_t>(held_->file.info.st_size);
+}
+
+Result<std::string> SharedFileRead::First(size_t size)
+{
+    std::string bytes;
+    std::optional<Failure> failure;
+    bytes.resize_and_overwrite(size, [&](char* buffer, size_t n) {
+        auto got = ReadFullyAt(held_->file.fd.get(), buffer, n, 0, held_->path);
+        if (!got) {
+            failure = got.error();
+            return size_t{0};
+        }
+        return *got;
+    });
+    if (failure)
+        return std::unexpected(*failure);
+    return bytes;
+}
+
+Result<std::string> SharedFileRead::Whole()
+{
+    return ReadContent(held_->file, held_->path);
+}
+
+Result<std::optional<SharedFileRead>> OpenSharedFileRead(const std::string& path)
 {
     auto file = OpenShared(path, Purpose::Read);
     if (!file)
         return std::unexpected(file.error());
     if (!*file)
+        return std::optional<SharedFileRead>();
+    return std::optional<SharedFileRead>(
+        SharedFileRead(std::make_unique<SharedFileRead::Held>(SharedFileRead::Held{std::move(**file), path})));
+}
+
+Result<std::optional<std::string>> ReadSharedFile(const std::string& path)
+{
+    auto file = OpenSharedFileRead(path);
+    if (!file)
+        return std::unexpected(file.error());
+    if (!*file)
         return std::optional<std::string>();
-    auto content = ReadContent(**file, path);
+    auto content = (*file)->Whole();
     if (!content)
         return std::unexpected(content.error());
     return std::optional<std::string>(std::move(*content));

@@ -347,14 +347,64 @@ Result<size_t> FileSource::Read(char* buffer, size_t size)
     return static_cast<size_t>(read);
 }
 
-Result<std::optional<std::string>> ReadSharedFile(const std::string& path)
+struct SharedFileRead::Held {
+    SharedFile shared;
+    std::string path;
+};
+
+SharedFileRead::SharedFileRead(std::unique_ptr<Held> held) : held_(std::move(held)) {}
+SharedFileRead::SharedFileRead(SharedFileRead&&) noexcept = default;
+SharedFileRead& SharedFileRead::operator=(SharedFileRead&&) noexcept = default;
+SharedFileRead::~SharedFileRead() = default;
+
+std::uint64_t SharedFileRead::Size() const
+{
+    return SizeOf(held_->shared.info);
+}
+
+Result<std::string> SharedFileRead::First(size_t size)
+{
+    HANDLE file = held_->shared.file.get();
+    if (auto moved = MoveTo(file, 0, held_->path, "read"); !moved)
+        return std::unexpected(moved.error());
+    std::string bytes(size, '\0');
+    size_t filled = 0;
+    while (filled < size) {
+        DWORD read = 0;
+        if (!ReadFile(file, bytes.data() + filled, static_cast<DWORD>(size - filled), &read, nullptr))
+            return std::unexpected(LastFailure("read", held_->path));
+        if (read == 0)
+            break;
+        filled += read;
+    }
+    bytes.resize(filled);
+    return bytes;
+}
+
+Result<std::string> SharedFileRead::Whole()
+{
+    return ReadContent(held_->shared, held_->path);
+}
+
+Result<std::optional<SharedFileRead>> OpenSharedFileRead(const std::string& path)
 {
     auto shared = OpenShared(path, Purpose::Read);
     if (!shared)
         return std::unexpected(shared.error());
     if (!shared->file.IsOpen())
+        return std::optional<SharedFileRead>();
+    return std::optional<SharedFileRead>(
+        SharedFileRead(std::make_unique<SharedFileRead::Held>(SharedFileRead::Held{std::move(*shared), path})));
+}
+
+Result<std::optional<std::string>> ReadSharedFile(const std::string& path)
+{
+    auto file = OpenSharedFileRead(path);
+    if (!file)
+        return std::unexpected(file.error());
+    if (!*file)
         return std::optional<std::string>();
-    auto content = ReadContent(*shared, path);
+    auto content = (*file)->Whole();
     if (!content)
         return std::unexpected(content.error());
     return std::optional<std::string>(std::move(*content));

@@ -342,6 +342,50 @@ TEST(WholeMessageInMemory, LongRunsOfLoneCrs)
     }
 }
 
+// The first part of a long drop file never tells more than the whole file: wherever the part
+// ends, what it gives (From, To, a start of the text) is what the whole file gives, the text a
+// start of the whole one. Cut through a key, a value, a CR LF, a UTF-8 sequence, a line that turns
+// out not UTF-8 later, and before any line of the text that is not blank.
+TEST(PendingMessageStartIn, NeverTellsMoreThanTheWholeFile)
+{
+    struct File {
+        std::string bytes;
+        bool toldWhole;  // whether the whole file itself, as a first part, tells
+    };
+    const std::vector<File> files = {
+        {"[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=Lunch at one\r\nin the canteen\r\n", true},
+        {"message=first\r\nfrom=Ann\r\nto=Bob\r\n", true},
+        {"to=Bob\r\n  FROM=Ann  \r\nmessage=\r\n\r\n   \r\n\nx\r\n", true},
+        {"from=Ann\r\nto=Bob\r\nmessage=caf\xC3\xA9 \xE9t\xE9\rnext\r\r\n\xF0\x9F\x98\x80\r\n", true},
+        {"from=Ann\r\nto=Bob\r\nmessage=" + std::string(300, 'x') + "\xE9" + std::string(50, 'y'), false},
+        {"from=Ann\r\nto=Bob\r\nmessage=ok\r\n" + std::string(300, 'x') + "\xC3\xA9" + std::string(50, 'y'), true},
+        {"from=Ann\r\nto=Bob\r\nmessage=" + std::string(300, 'x'), true},
+        {"from=Ann\r\nmessage=no recipient line\r\n", false},
+        {"from=Ann\r\nto=Bob\r\nmessage= \r\n \r", false},
+        {"\xEF\xBB\xBF" "[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=a\r\n\r\n\n\r\nb\0c\r\n"s, true},
+    };
+    size_t told = 0;
+    for (const File& file : files) {
+        const auto whole = PendingMessageIn(file.bytes);
+        ASSERT_TRUE(whole.has_value());
+        for (size_t cut = 0; cut <= file.bytes.size(); ++cut) {
+            const auto start = PendingMessageStartIn(std::string_view(file.bytes).substr(0, cut));
+            if (cut == file.bytes.size()) {
+                EXPECT_EQ(start.has_value(), file.toldWhole) << testing::PrintToString(file.bytes);
+            }
+            if (!start)
+                continue;
+            ++told;
+            EXPECT_EQ(start->From, whole->From) << testing::PrintToString(file.bytes.substr(0, cut));
+            EXPECT_EQ(start->To, whole->To) << testing::PrintToString(file.bytes.substr(0, cut));
+            EXPECT_TRUE(whole->Message.starts_with(start->Message))
+                << testing::PrintToString(start->Message) << " is no start of " << testing::PrintToString(whole->Message);
+            EXPECT_TRUE(IsMessageWaiting(whole->Message));
+        }
+    }
+    EXPECT_GT(told, 300u);
+}
+
 // A file far larger than any message, planted at the drop path, ends in a failure rather than in
 // all memory taken; a lookup over many ordinary lines is not limited.
 TEST(Limits, OverlongLineOrMessageIsAFailure)
