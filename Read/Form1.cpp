@@ -11,8 +11,10 @@
 
 #include <QFileDialog>
 #include <QPainter>
+#include <QTimer>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -83,11 +85,30 @@ void Form1::PresentMessage(PendingMessage message)
     Present();
 }
 
-void Form1::PresentMessage(std::string from, std::string to, std::string_view message)
+void Form1::PresentMessage(std::string from, std::string to, std::string_view message, MessageRest rest)
 {
     shown_ = {std::move(from), std::move(to), {}};
     shownMessage_ = message;
+    rest_ = std::move(rest);
     Present();
+}
+
+std::optional<std::string_view> Form1::ReadRest()
+{
+    const auto whole = std::exchange(rest_, {})();
+    if (whole && whole->From == shown_.From && whole->To == shown_.To && whole->Message.starts_with(shownMessage_)) {
+        shownMessage_ = whole->Message;
+        return shownMessage_;
+    }
+    unread_ = true;
+    const Failure failure = whole ? Failure{"read", MessageFilePath, "It changed while it was read"} : whole.error();
+    // Reported once the fill that asked has returned.
+    QTimer::singleShot(0, this, [this, failure] {
+        ReportFailure(this, failure);
+        emit Ended(1);
+        close();
+    });
+    return std::nullopt;
 }
 
 void Form1::Present()
@@ -98,7 +119,10 @@ void Form1::Present()
     ui->lblTo->setText(Isolated(to));
     // A long text goes in while the window is already shown (see TextFill.h), from the text kept
     // for the delete, which stays as it is.
-    FillTextBox(ui->Text1, shownMessage_);
+    if (rest_)
+        FillTextBox(ui->Text1, shownMessage_, [this] { return ReadRest(); });
+    else
+        FillTextBox(ui->Text1, shownMessage_);
     ui->lblFrom->setAccessibleName(ui->Label1->text() + u' ' + from);
     ui->lblTo->setAccessibleName(ui->Label4->text() + u' ' + to);
     show();
@@ -108,6 +132,8 @@ void Form1::Present()
 void Form1::Command1_Click()
 {
     FinishFill(ui->Text1);
+    if (unread_)
+        return;
     if (!PrintClientArea())
         ShowMessageBox(this, tr("There has been an error. Please check your printer driver installation."));
 }
@@ -121,6 +147,8 @@ bool Form1::PrintClientArea()
 void Form1::Command2_Click()
 {
     FinishFill(ui->Text1);
+    if (unread_)
+        return;
     // Made on first use: building a file dialog costs about as much as the rest of the window,
     // and most messages are read without being saved.
     if (!CommonDialog1)
@@ -151,6 +179,8 @@ void Form1::Command2_Click()
 void Form1::Command3_Click()
 {
     FinishFill(ui->Text1);
+    if (unread_)
+        return;
     const auto deleted = DeleteShownMessage({shown_.From, shown_.To, shownMessage_}, MessageFilePath);
     int status = 0;
     if (!deleted) {

@@ -20,16 +20,31 @@ std::string Text(const BriefletText& text)
     return {text.data, text.size};
 }
 
+std::string_view View(const BriefletText& text)
+{
+    return {text.data, text.size};
+}
+
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) int BriefletRunReader(const char* argv0, const BriefletMessage* message)
+extern "C" __attribute__((visibility("default"))) int BriefletRunReader(const char* argv0, const BriefletMessage* message,
+                                                                      const BriefletRest* rest)
 {
     const auto application = StartWindowProgram(argv0, programName);
     Form1 window;
     QObject::connect(&window, &Form1::Ended, [](int exitStatus) { EndAtOnce(exitStatus); });
     // The message text stays where the program keeps it until this returns: no copy of a long one.
-    window.PresentMessage(Text(message->from), Text(message->to),
-                          std::string_view(message->message.data, message->message.size));
+    MessageRest readRest;
+    if (rest != nullptr) {
+        readRest = [rest]() -> Result<PendingMessageView> {
+            BriefletMessage whole{};
+            BriefletFailure failure{};
+            if (rest->read(rest->context, &whole, &failure) == 0)
+                return std::unexpected(Failure{failure.action, failure.path, failure.reason});
+            return PendingMessageView(View(whole.from), View(whole.to), View(whole.message));
+        };
+    }
+    window.PresentMessage(Text(message->from), Text(message->to), View(message->message), std::move(readRest));
     // Ends here only through the close box, which leaves the message for the next start.
     return QApplication::exec();
 }

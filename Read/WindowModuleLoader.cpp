@@ -1,10 +1,12 @@
 #include "WindowModuleLoader.h"
 
+#include "DropFile.h"
 #include "DropText.h"
 #include "Failure.h"
 #include "WindowModule.h"
 
 #include <cstdio>
+#include <optional>
 #include <dlfcn.h>
 #include <string>
 #include <system_error>
@@ -102,7 +104,44 @@ int RunReaderInWindowModule(const PendingMessage& message)
     if (run == nullptr)
         return 1;
     const BriefletMessage shown{Text(message.From), Text(message.To), Text(message.Message)};
-    return run(programName, &shown);
+    return run(programName, &shown, nullptr);
+}
+
+namespace {
+
+// What the window's read of the rest of a message made, kept until the window is done.
+struct RestRead {
+    PendingMessageRead& file;
+    std::optional<PendingMessage> whole;
+    std::optional<Failure> failure;
+};
+
+int ReadRest(void* context, BriefletMessage* whole, BriefletFailure* failure)
+{
+    auto& rest = *static_cast<RestRead*>(context);
+    auto message = rest.file.Whole();
+    if (!message) {
+        rest.failure = message.error();
+        std::fprintf(stderr, "%s: %s\n", programName, Describe(*rest.failure).c_str());
+        *failure = {rest.failure->action.c_str(), rest.failure->path.c_str(), rest.failure->reason.c_str()};
+        return 0;
+    }
+    rest.whole = std::move(*message);
+    *whole = {Text(rest.whole->From), Text(rest.whole->To), Text(rest.whole->Message)};
+    return 1;
+}
+
+} // namespace
+
+int RunReaderInWindowModule(const PendingMessage& start, PendingMessageRead& rest)
+{
+    auto run = reinterpret_cast<BriefletRunReaderFn>(LoadSymbol(BRIEFLET_RUN_READER));
+    if (run == nullptr)
+        return 1;
+    RestRead read{rest, std::nullopt, std::nullopt};
+    const BriefletRest readRest{ReadRest, &read};
+    const BriefletMessage shown{Text(start.From), Text(start.To), Text(start.Message)};
+    return run(programName, &shown, &readRest);
 }
 
 int ReportFailureInWindowModule(const Failure& failure)

@@ -2,6 +2,7 @@
 // The program's side of the seam: loads the reader's window module next to the installed program
 // and calls across into it. Built into the program.
 
+class PendingMessageRead;
 struct Failure;
 struct PendingMessage;
 
@@ -22,5 +23,8 @@ public:
 // Shows the reader window, inside the module, with the message and runs it until the program
 // ends; returns the program's exit status.
 int RunReaderInWindowModule(const PendingMessage& message);
+// The same with From, To and a start of the text; the window reads the whole message from `rest`
+// once it is up, with the program's report on standard error when that fails.
+int RunReaderInWindowModule(const PendingMessage& start, PendingMessageRead& rest);
 // Shows the platform error report, inside the module; returns the exit status, 1.
 int ReportFailureInWindowModule(const Failure& failure);

@@ -52,24 +52,49 @@ using TextSource = std::function<bool(QString& into)>;
 // Each piece is decoded as it is needed.
 constexpr qsizetype sourcePiece = 256 * 1024;
 
-TextSource Utf8Source(std::string_view utf8)
-{
-    struct State {
-        std::string_view bytes;
-        size_t offset = 0;
-        // As QString::fromUtf8 reads, a byte-order mark at the start included.
-        QStringDecoder decoder{QStringConverter::Utf8};
-    };
-    auto state = std::make_shared<State>();
-    state->bytes = utf8;
-    return [state](QString& into) {
-        if (state->offset >= state->bytes.size())
+// How long a text given by its start waits for its rest at most when the box is not painted.
+constexpr int restWaitMilliseconds = 1000;
+
+// UTF-8 bytes, decoded piece by piece; given by a start, the whole text follows on from there once
+// it is asked for (Complete), at the latest when the start has been handed out.
+class Utf8Text {
+public:
+    Utf8Text(std::string_view start, TextRest rest) : bytes_(start), rest_(std::move(rest)) {}
+
+    bool RestPending() const { return static_cast<bool>(rest_); }
+
+    void Complete()
+    {
+        if (!rest_)
+            return;
+        const std::optional<std::string_view> whole = std::exchange(rest_, {})();
+        if (whole)
+            bytes_ = *whole;
+    }
+
+    bool Next(QString& into)
+    {
+        if (offset_ >= bytes_.size())
+            Complete();
+        if (offset_ >= bytes_.size())
             return false;
-        const size_t n = std::min(static_cast<size_t>(sourcePiece), state->bytes.size() - state->offset);
-        into += state->decoder(QByteArrayView(state->bytes.data() + state->offset, static_cast<qsizetype>(n)));
-        state->offset += n;
+        const size_t n = std::min(static_cast<size_t>(sourcePiece), bytes_.size() - offset_);
+        into += decoder_(QByteArrayView(bytes_.data() + offset_, static_cast<qsizetype>(n)));
+        offset_ += n;
         return true;
-    };
+    }
+
+private:
+    std::string_view bytes_;
+    TextRest rest_;
+    size_t offset_ = 0;
+    // As QString::fromUtf8 reads, a byte-order mark at the start included.
+    QStringDecoder decoder_{QStringConverter::Utf8};
+};
+
+TextSource Utf8Source(const std::shared_ptr<Utf8Text>& text)
+{
+    return [text](QString& into) { return text->Next(into); };
 }
 
 TextSource StringSource(const QString& text)
@@ -181,18 +206,19 @@ public:
         return fill ? fill : new TextFill(box);
     }
 
-    void Start(std::string_view utf8)
+    void Start(std::string_view utf8, TextRest rest)
     {
         Stop();
         cuts_.clear();
         newCuts_.clear();
         QTextDocument* document = box_->document();
-        if (utf8.size() <= static_cast<size_t>(kBlockChars)) {
+        if (!rest && utf8.size() <= static_cast<size_t>(kBlockChars)) {
             // Short enough to go in at once, and to need no block of its own making.
             box_->setPlainText(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
             return;
         }
-        splitter_.emplace(Utf8Source(utf8));
+        text_ = std::make_shared<Utf8Text>(utf8, std::move(rest));
+        splitter_.emplace(Utf8Source(text_));
         document->setUndoRedoEnabled(false);
         document->clear();
         end_ = QTextCursor(document);
@@ -209,6 +235,12 @@ public:
         }
         box_->viewport()->installEventFilter(this);
         box_->installEventFilter(this);
+        if (text_->RestPending()) {
+            QTimer::singleShot(restWaitMilliseconds, this, [text = std::weak_ptr<Utf8Text>(text_)] {
+                if (const auto pending = text.lock())
+                    pending->Complete();
+            });
+        }
     }
 
     void Insert(const QString& text)
@@ -342,6 +374,7 @@ private:
         sliceQueued_ = false;
         if (!splitter_)
             return;
+        text_->Complete();
         QElapsedTimer clock;
         clock.start();
         Put([&clock](qsizetype) { return clock.elapsed() < sliceMilliseconds; });
@@ -387,6 +420,7 @@ private:
         box_->viewport()->removeEventFilter(this);
         box_->removeEventFilter(this);
         splitter_.reset();
+        text_.reset();
         end_ = QTextCursor();
         pendingCut_ = false;
         unbroken_ = false;
@@ -394,6 +428,7 @@ private:
 
     QPlainTextEdit* box_;
     std::optional<BlockSplitter> splitter_;
+    std::shared_ptr<Utf8Text> text_;  // what the splitter reads, while a fill goes on
     QTextCursor end_;
     bool first_ = true;
     bool pendingCut_ = false;
@@ -405,9 +440,9 @@ private:
 
 } // namespace
 
-void FillTextBox(QPlainTextEdit* box, std::string_view utf8)
+void FillTextBox(QPlainTextEdit* box, std::string_view utf8, TextRest rest)
 {
-    TextFill::For(box)->Start(utf8);
+    TextFill::For(box)->Start(utf8, std::move(rest));
 }
 
 void InsertIntoTextBox(QPlainTextEdit* box, const QString& text)
