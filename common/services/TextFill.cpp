@@ -24,8 +24,10 @@ namespace {
 constexpr qint64 sliceMilliseconds = 8;
 // A cut in a long line goes after a space found this far back from the block's end, if any.
 constexpr qsizetype spaceLookBack = 256;
-// What goes in before the window is first shown: more than the box can show.
+// What goes in before the window is first shown: more than the box can show, in lines and in
+// characters (a long line's blocks, each wrapped over many lines).
 constexpr qsizetype firstScreenfulLines = 64;
+constexpr qsizetype firstScreenfulChars = 8 * kBlockChars;
 
 bool EndsLine(char16_t c)
 {
@@ -49,8 +51,9 @@ qsizetype CutPosition(const QString& text, qsizetype from, qsizetype limit)
 // A text handed out in pieces: each call appends the next piece to `into`, false once none is left.
 using TextSource = std::function<bool(QString& into)>;
 
-// Each piece is decoded as it is needed.
+// Each piece is decoded as it is needed; the first is just enough for a first screenful.
 constexpr qsizetype sourcePiece = 256 * 1024;
+constexpr qsizetype firstSourcePiece = 16 * 1024;
 
 // How long a text given by its start waits for its rest at most when the box is not painted.
 constexpr int restWaitMilliseconds = 1000;
@@ -78,7 +81,8 @@ public:
             Complete();
         if (offset_ >= bytes_.size())
             return false;
-        const size_t n = std::min(static_cast<size_t>(sourcePiece), bytes_.size() - offset_);
+        const size_t piece = offset_ == 0 ? firstSourcePiece : sourcePiece;
+        const size_t n = std::min(piece, bytes_.size() - offset_);
         into += decoder_(QByteArrayView(bytes_.data() + offset_, static_cast<qsizetype>(n)));
         offset_ += n;
         return true;
@@ -224,9 +228,10 @@ public:
         end_ = QTextCursor(document);
         first_ = true;
         // The first screenful now, the rest once the box has been painted.
-        Put([lines = qsizetype{0}](qsizetype blockLines) mutable {
-            lines += blockLines;
-            return lines < firstScreenfulLines;
+        Put([lines = qsizetype{0}, chars = qsizetype{0}](const QString& block) mutable {
+            lines += block.count(QChar::LineSeparator) + 1;
+            chars += block.size();
+            return lines < firstScreenfulLines && chars < firstScreenfulChars;
         });
         box_->moveCursor(QTextCursor::Start);
         if (splitter_->AtEnd()) {
@@ -278,7 +283,7 @@ public:
     {
         if (!splitter_)
             return;
-        Put([](qsizetype) { return true; });
+        Put([](const QString&) { return true; });
         Done();
     }
 
@@ -344,7 +349,7 @@ protected:
     }
 
 private:
-    // Puts in blocks while `more` says so (given each block's line count).
+    // Puts in blocks while `more` says so (given each block).
     template <class More>
     void Put(More more)
     {
@@ -361,7 +366,7 @@ private:
             end_.insertText(block);
             first_ = false;
             pendingCut_ = cut;
-            if (!more(block.count(QChar::LineSeparator) + 1))
+            if (!more(block))
                 break;
         }
         end_.endEditBlock();
@@ -377,7 +382,7 @@ private:
         text_->Complete();
         QElapsedTimer clock;
         clock.start();
-        Put([&clock](qsizetype) { return clock.elapsed() < sliceMilliseconds; });
+        Put([&clock](const QString&) { return clock.elapsed() < sliceMilliseconds; });
         if (splitter_->AtEnd()) {
             Done();
             return;
