@@ -145,37 +145,61 @@ click_at "$pen_window" $pen_cancel
 expect_status "$pen" "briefpen after Exit and Cancel Message"
 cmp "$work/expected.dat" "$drop" || fail "Exit and Cancel Message changed the waiting message"
 
+# Starts the reader and waits for its window (reader, reader_window).
+start_reader() {
+    "$brieflet" 2>>"$work/brieflet.log" &
+    reader=$!
+    pids+=($reader)
+    reader_window=$(main_window) || fail "brieflet showed no window"
+    [ -n "$reader_window" ] || fail "brieflet showed no window"
+    sleep 0.3
+}
+
+# Saves the shown message's text through the save dialog as $1 and confirms the box that follows.
+save_shown_text() {
+    click_at "$reader_window" $reader_save
+    dialog=$(new_window_of "$reader" "$reader_window") || fail "no save dialog appeared"
+    sleep 0.5
+    xdotool windowfocus --sync "$dialog"
+    xdotool key ctrl+a
+    xdotool type --delay 20 "$1"
+    xdotool key Return
+    done_box=$(new_window_of "$reader" "$reader_window" "$dialog") || fail "no box after saving"
+    [ "$(xdotool getwindowname "$done_box")" = Done ] ||
+        fail "the box after saving is \"$(xdotool getwindowname "$done_box")\", not \"Done\""
+    sleep 0.3
+    xdotool windowfocus --sync "$done_box"
+    xdotool key Return
+    for _ in $(seq 50); do
+        xdotool search --onlyvisible --pid "$reader" 2>/dev/null | grep -qx "$done_box" || break
+        sleep 0.1
+    done
+}
+
+# "Exit and Delete Message" removes the drop file and ends the reader.
+delete_shown_message() {
+    click_at "$reader_window" $reader_delete
+    expect_status "$reader" "brieflet after Exit and Delete Message"
+    [ ! -e "$drop" ] || fail "the drop file is still there after Exit and Delete Message"
+}
+
 # 4. The reader shows it and saves its text as a file.
-"$brieflet" 2>"$work/brieflet.log" &
-reader=$!
-pids+=($reader)
-reader_window=$(main_window) || fail "brieflet showed no window"
-[ -n "$reader_window" ] || fail "brieflet showed no window"
-sleep 0.3
-click_at "$reader_window" $reader_save
-dialog=$(new_window_of "$reader" "$reader_window") || fail "no save dialog appeared"
-sleep 0.5
-xdotool windowfocus --sync "$dialog"
-xdotool key ctrl+a
-xdotool type --delay 20 "$saves/lunch.txt"
-xdotool key Return
-done_box=$(new_window_of "$reader" "$reader_window" "$dialog") || fail "no box after saving"
-[ "$(xdotool getwindowname "$done_box")" = Done ] ||
-    fail "the box after saving is \"$(xdotool getwindowname "$done_box")\", not \"Done\""
-sleep 0.3
-xdotool windowfocus --sync "$done_box"
-xdotool key Return
-for _ in $(seq 50); do
-    xdotool search --onlyvisible --pid "$reader" 2>/dev/null | grep -qx "$done_box" || break
-    sleep 0.1
-done
+start_reader
+save_shown_text "$saves/lunch.txt"
 printf 'Lunch at one\r\nin the canteen\r\n' >"$work/expected.txt"
 cmp "$work/expected.txt" "$saves/lunch.txt" || fail "the saved text file is not the message"
 
 # 5. "Exit and Delete Message" removes the drop file and ends the reader.
-click_at "$reader_window" $reader_delete
-expect_status "$reader" "brieflet after Exit and Delete Message"
-[ ! -e "$drop" ] || fail "the drop file is still there after Exit and Delete Message"
+delete_shown_message
+
+# 5a. A long message (its window opens before the whole file is read) is saved and deleted whole.
+harbour() { seq 100000 | sed 's/.*/and then we went down to the harbour\r/'; }
+{ printf '[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=first line\r\n'; harbour; printf 'the last line\r\n'; } >"$drop"
+{ printf 'first line\r\n'; harbour; printf 'the last line\r\n'; } >"$work/expected_long.txt"
+start_reader
+save_shown_text "$saves/long.txt"
+cmp "$work/expected_long.txt" "$saves/long.txt" || fail "the saved text of the long message is not the whole message"
+delete_shown_message
 
 # 6. The next start is silent: it ends with status 0 and never reaches for a display.
 silent=0
