@@ -27,7 +27,7 @@ constexpr qsizetype spaceLookBack = 256;
 // What goes in before the window is first shown: more than the box can show, in lines and in
 // characters (a long line's blocks, each wrapped over many lines).
 constexpr qsizetype firstScreenfulLines = 64;
-constexpr qsizetype firstScreenfulChars = 8 * kBlockChars;
+constexpr qsizetype firstScreenfulChars = 2 * kBlockChars;
 
 bool EndsLine(char16_t c)
 {
