@@ -28,7 +28,7 @@ Result<std::string> LookupField(std::string_view key, const std::string& path);
 Result<std::string> ReadWholeMessage(const std::string& path);
 
 // The message as the reader shows it: From and To by their lookups, and the whole message text,
-// all three from one read of the file under the shared lock (ReadSharedFile), so they are one
+// all three from one read of the file under the shared lock (OpenSharedFileRead), so they are one
 // composer's message whole. No regular file at the path (also one gone since the caller's test)
 // gives three empty texts; a file too large for a drop file is a failure.
 Result<PendingMessage> ReadPendingMessage(const std::string& path);

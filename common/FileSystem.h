@@ -1,10 +1,10 @@
 #pragma once
 // The thin layer between the drop-file rules and the operating system. Paths are UTF-8 text.
-// Every function opens, uses and closes its file before it returns; a FileSource holds its file
-// open only as long as the source lives.
+// Every function opens, uses and closes its file before it returns; a FileSource or a
+// SharedFileRead holds its file open only as long as it lives.
 //
 // The drop file is shared: the composer writes it, the readers of every account read it and
-// delete it, any of them at any moment. ReadSharedFile, ReplaceFileInPlace and
+// delete it, any of them at any moment. OpenSharedFileRead, ReplaceFileInPlace and
 // RemoveSharedFileIf are the one protocol for that (docs/ARCHITECTURE.md, "How the two programs
 // share the drop file"): an advisory lock on the file itself, shared for reading and exclusive
 // for writing and deleting, waited for at most about a second; after the wait the operation goes
@@ -51,15 +51,10 @@ private:
     std::intptr_t handle_;
 };
 
-// The whole content of the shared file, read in one go under the shared lock, so it is one
-// writer's bytes whole. std::nullopt when no regular file stands at the path: nothing (also when
-// it went between a caller's test and this open), a symbolic link, a folder, a FIFO, a device.
-// A file larger than kLargestDropFile is a failure, found from its size alone.
-Result<std::optional<std::string>> ReadSharedFile(const std::string& path);
-
-// The shared file held open for reading under the shared lock, read in two steps: its first bytes
-// at once (enough to decide about a long message and show its start), the whole later, the lock
-// held in between, so that both are the same writer's bytes. The lock ends with the object.
+// The shared file held open for reading under the shared lock, so that what is read of it is one
+// writer's bytes whole: the whole content in one go, or in two steps, its first bytes at once
+// (enough to decide about a long message and show its start) and the whole later, the lock held
+// in between. The lock ends with the object.
 class SharedFileRead {
 public:
     struct Held;  // the open file, as each system keeps it
@@ -72,15 +67,17 @@ public:
     std::uint64_t Size() const;
     // The first `size` bytes, or all of them when the file is shorter.
     Result<std::string> First(size_t size);
-    // The whole content, as ReadSharedFile reads it.
+    // The whole content. A file larger than kLargestDropFile is a failure, found from its size
+    // alone.
     Result<std::string> Whole();
 
 private:
     std::unique_ptr<Held> held_;
 };
 
-// Opens the shared file as ReadSharedFile does, for a read in two steps; std::nullopt when no
-// regular file stands at the path.
+// Opens the shared file for reading and takes the shared lock. std::nullopt when no regular file
+// stands at the path: nothing (also when it went between a caller's test and this open), a
+// symbolic link, a folder, a FIFO, a device.
 Result<std::optional<SharedFileRead>> OpenSharedFileRead(const std::string& path);
 
 // Replaces the shared file's content with `bytes`, in place, under the exclusive lock: the

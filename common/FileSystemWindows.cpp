@@ -397,19 +397,6 @@ Result<std::optional<SharedFileRead>> OpenSharedFileRead(const std::string& path
         SharedFileRead(std::make_unique<SharedFileRead::Held>(SharedFileRead::Held{std::move(*shared), path})));
 }
 
-Result<std::optional<std::string>> ReadSharedFile(const std::string& path)
-{
-    auto file = OpenSharedFileRead(path);
-    if (!file)
-        return std::unexpected(file.error());
-    if (!*file)
-        return std::optional<std::string>();
-    auto content = (*file)->Whole();
-    if (!content)
-        return std::unexpected(content.error());
-    return std::optional<std::string>(std::move(*content));
-}
-
 Status ReplaceFileInPlace(const std::string& path, std::string_view bytes)
 {
     if (bytes.size() > kLargestDropFile)
