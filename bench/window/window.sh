@@ -13,7 +13,7 @@
 # runs in its own mount namespace with a tmpfs over /var/tmp that holds its drop file, so the
 # machine's drop file is neither seen nor touched, and its whole process group is ended.
 #   bench/window/window.sh [BUILD_DIR] [start|sizes|all]
-#   RUNS=30 WARMUP=3 (start), SIZE_RUNS=5 (sizes), CAP=10 seconds for one window at most,
+#   RUNS=30 WARMUP=3 (start), SIZE_RUNS=15 (sizes), CAP=10 seconds for one window at most,
 #   LIMIT=16777216 bytes of the largest drop file.
 set -euo pipefail
 build=$(realpath "${1:-build}")
@@ -51,7 +51,7 @@ for tool in Xvfb xmessage unshare python3; do
 done
 runs=${RUNS:-30}
 warmup=${WARMUP:-3}
-size_runs=${SIZE_RUNS:-5}
+size_runs=${SIZE_RUNS:-15}
 cap=${CAP:-10}
 limit=${LIMIT:-16777216}
 
