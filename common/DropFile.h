@@ -33,8 +33,9 @@ Result<std::string> ReadWholeMessage(const std::string& path);
 // gives three empty texts; a file too large for a drop file is a failure.
 Result<PendingMessage> ReadPendingMessage(const std::string& path);
 
-// A drop file longer than this is read by the reader's start in two steps (PendingMessageRead).
-inline constexpr size_t kFirstPartBytes = 256 * 1024;
+// A drop file longer than this is read by the reader's start in two steps (PendingMessageRead):
+// several times what the header and a first screenful of the message take.
+inline constexpr size_t kFirstPartBytes = 64 * 1024;
 
 // The drop file held open under its shared lock for the reader's read in two steps: a long
 // message's window opens with what the file's first kFirstPartBytes tell, and the rest is read
