@@ -3,7 +3,7 @@
 // what those rules imply on their own: lines never hold a CR, keys ignore letter case, spaces
 // before a key change nothing, the whole message starts with the looked-up message line, and
 // what the composer writes reads back. The reader's one pass over a whole file in memory must give
-// what the line-by-line read gives. The text conversions come along, as every line goes through
+// what the line-by-line read gives, and what a first part of the file tells must agree with it. The text conversions come along, as every line goes through
 // them, and the UTF-8 validation is checked against a byte-by-byte one.
 #include "DropText.h"
 #include "Cp1252Encoding.h"
@@ -250,6 +250,20 @@ void CheckWholeMessage(std::string_view bytes)
           "the reader's sender or recipient differs from the lookup", bytes);
     const auto inPlace = PendingMessageInPlace(std::string(bytes));
     Check(inPlace.has_value() && *inPlace == *pending, "the reader's read in place differs", bytes);
+
+    // What a first part of the file tells is never more than the whole file, wherever it ends.
+    const size_t cuts[] = {bytes.size(), bytes.size() / 2,
+                           bytes.empty() ? 0 : static_cast<unsigned char>(bytes.back()) % bytes.size()};
+    for (const size_t cut : cuts) {
+        const auto start = PendingMessageStartIn(bytes.substr(0, cut));
+        if (!start)
+            continue;
+        Check(start->From == pending->From && start->To == pending->To,
+              "a first part's sender or recipient differs from the whole file's", bytes.substr(0, cut));
+        Check(pending->Message.starts_with(start->Message), "a first part's message is no start of the whole one",
+              bytes.substr(0, cut));
+        Check(IsMessageWaiting(message), "a first part tells of a waiting message where the file has none", bytes);
+    }
 }
 
 // Spaces before the first line's key are trimmed away, so a prefix of them changes no lookup. A
