@@ -49,7 +49,7 @@ public:
     // alone (PendingMessageStartIn); nothing when only the whole file can tell, a file too large
     // for a drop file included. The whole message begins with the text given.
     Result<std::optional<PendingMessage>> Start();
-    // The whole message, as ReadPendingMessage gives it.
+    // The whole message, as ReadPendingMessage gives it; once, as the file is let go after it.
     Result<PendingMessage> Whole();
 
 private:

@@ -54,7 +54,7 @@ private:
 // The shared file held open for reading under the shared lock, so that what is read of it is one
 // writer's bytes whole: the whole content in one go, or in two steps, its first bytes at once
 // (enough to decide about a long message and show its start) and the whole later, the lock held
-// in between. The lock ends with the object.
+// in between. The lock ends with the whole read, or with the object.
 class SharedFileRead {
 public:
     struct Held;  // the open file, as each system keeps it
@@ -67,8 +67,9 @@ public:
     std::uint64_t Size() const;
     // The first `size` bytes, or all of them when the file is shorter.
     Result<std::string> First(size_t size);
-    // The whole content. A file larger than kLargestDropFile is a failure, found from its size
-    // alone.
+    // The whole content, once: the file is closed after it, and the lock let go, so that this
+    // program's own delete or save can lock it. A file larger than kLargestDropFile is a failure,
+    // found from its size alone.
     Result<std::string> Whole();
 
 private:

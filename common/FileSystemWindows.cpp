@@ -383,7 +383,9 @@ Result<std::string> SharedFileRead::First(size_t size)
 
 Result<std::string> SharedFileRead::Whole()
 {
-    return ReadContent(held_->shared, held_->path);
+    auto content = ReadContent(held_->shared, held_->path);
+    held_.reset();
+    return content;
 }
 
 Result<std::optional<SharedFileRead>> OpenSharedFileRead(const std::string& path)

@@ -974,6 +974,31 @@ TEST_F(FileLayer, StuckLockHolderOnlyDelays)
     }
 }
 
+// The reader's read in two steps holds the shared lock from the open until the whole is read, and
+// no longer: a save cannot lock the file in between, and the reader's own delete afterwards can.
+TEST_F(FileLayer, ReadInTwoStepsLocksUntilTheWhole)
+{
+    const std::string path = At("messages.dat");
+    const std::string text(200000, 'x');
+    Put(path, FormatMessageFile("Ann", "Bob", text));
+    auto file = PendingMessageRead::Open(path);
+    ASSERT_TRUE(file && *file);
+    const auto start = (*file)->Start();
+    ASSERT_TRUE(start && *start);
+    EXPECT_EQ((**start).From, "Ann");
+    EXPECT_TRUE(text.starts_with((**start).Message));
+    const int other = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0) << "not locked between the steps";
+    const auto whole = (*file)->Whole();
+    ASSERT_TRUE(whole) << Describe(whole.error());
+    EXPECT_EQ(whole->Message, text);
+    EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0) << "still locked after the whole was read";
+    ::close(other);
+    const auto deleted = DeleteShownMessage(*whole, path);
+    EXPECT_TRUE(deleted && *deleted == DeleteOutcome::Deleted) << Describe(deleted);
+}
+
 // A save that waits for the lock while the reader deletes the file does not write into the file
 // just removed: it finds the path empty and creates the file anew.
 TEST_F(FileLayer, SaveWaitingForTheLockOutlivesTheDelete)
