@@ -1,6 +1,7 @@
 // How long the composer's message box holds the event loop when a long text is pasted: for each
 // shape of bench/window/make_drop_files.py's messages, the milliseconds from the paste until the
-// box has been painted again, and the peak memory after all of them.
+// box has been painted again, the longest the event loop then waited for a turn while the rest
+// went in, the time until all of it was in, and the peak memory after all of them.
 //   bench_paste_text FOLDER   (the drop files make_drop_files.py wrote; offscreen is enough)
 #include "TextFill.h"
 
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QMimeData>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -41,7 +43,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const QDir folder(QString::fromLocal8Bit(argv[1]));
-    std::printf("a paste into the composer's message box, ms until painted again:\n");
+    std::printf("a paste into the composer's message box:\n");
     for (const QString& name : folder.entryList({QStringLiteral("*.dat")}, QDir::Files, QDir::Name)) {
         QFile file(folder.filePath(name));
         if (!file.open(QIODevice::ReadOnly))
@@ -56,9 +58,17 @@ int main(int argc, char** argv)
         clock.start();
         box.Paste(data);
         box.repaint();
-        const double pasted = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-        std::printf("  %-28s %9.1f ms  %8lld characters\n", qPrintable(name), pasted,
-                    static_cast<long long>(data.text().size()));
+        const double painted = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        double longestTurn = 0;
+        while (IsFilling(box)) {
+            QElapsedTimer turn;
+            turn.start();
+            QCoreApplication::processEvents();
+            longestTurn = std::max(longestTurn, static_cast<double>(turn.nsecsElapsed()) / 1e6);
+        }
+        const double allIn = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        std::printf("  %-24s painted %7.1f ms, longest turn %5.1f ms, all in %7.1f ms  (%lld characters)\n",
+                    qPrintable(name), painted, longestTurn, allIn, static_cast<long long>(data.text().size()));
     }
     std::printf("peak memory: %ld MiB\n", PeakKiB() / 1024);
     return 0;

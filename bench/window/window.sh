@@ -6,7 +6,8 @@
 #   sizes:  the reader with messages of 1 KB, 1 MB and the drop file's limit, and with shapes
 #           that a paste can make (one line without a break opportunity, many short lines,
 #           empty lines, nothing but CRs), against the 1 KB message, with peak memory; and the
-#           same texts pasted into the composer's message box, timed until it is painted again.
+#           same texts pasted into the composer's message box, timed until it is painted again,
+#           with the longest turn of its event loop while the rest goes in, and until all is in.
 # Each run is timed by bench_time_to_window (see there): the map and the first paint of the
 # program's own window. Everything runs inside one private session bus (dbus-run-session, as
 # in a login session, and ended with it) on a private X server (Xvfb -displayfd); every program

@@ -198,6 +198,10 @@ public:
     explicit TextFill(QPlainTextEdit* box) : QObject(box), box_(box)
     {
         setObjectName(QStringLiteral("textFill"));
+        connect(box->document(), &QTextDocument::contentsChanged, this, [this] {
+            if (!cuts_.empty())
+                QTimer::singleShot(0, this, &TextFill::DropUndoneCuts);
+        });
     }
 
     static TextFill* Of(const QPlainTextEdit& box)
@@ -251,30 +255,23 @@ public:
     void Insert(const QString& text)
     {
         FinishNow();
-        QTextCursor at = box_->textCursor();
-        BlockSplitter splitter(StringSource(text));
-        at.beginEditBlock();
-        bool first = true;
-        bool unbroken = false;
-        bool pendingCut = false;
-        while (!splitter.AtEnd()) {
-            bool cut = false;
-            const QString block = splitter.Next(cut, unbroken);
-            if (!first) {
-                const int separator = at.position();
-                at.insertBlock();
-                if (pendingCut)
-                    Remember(separator);
-            }
-            at.insertText(block);
-            first = false;
-            pendingCut = cut;
+        splitter_.emplace(StringSource(text));
+        end_ = box_->textCursor();
+        first_ = true;
+        pasting_ = true;
+        // A slice now, in place of the selection if there is one; the box's cursor then stays where
+        // the text goes in, and what follows pushes it along. The later slices join the same step
+        // of the undo history.
+        PutSlice();
+        box_->setTextCursor(end_);
+        if (splitter_->AtEnd()) {
+            Done();
+            return;
         }
-        at.endEditBlock();
-        KeepCuts();
-        box_->setTextCursor(at);
-        if (unbroken)
-            box_->setWordWrapMode(QTextOption::WrapAnywhere);
+        box_->viewport()->installEventFilter(this);
+        box_->installEventFilter(this);
+        sliceQueued_ = true;
+        QTimer::singleShot(0, this, &TextFill::Slice);
     }
 
     bool Filling() const { return splitter_.has_value(); }
@@ -296,8 +293,11 @@ public:
             to = static_cast<int>(whole.size());
         const QStringView raw = QStringView(whole).mid(from, to - from);
         std::vector<int> at;
-        for (const QTextCursor& cut : cuts_) {
-            const int p = cut.position() - from;
+        const int steps = box_->document()->availableUndoSteps();
+        for (const Cut& cut : cuts_) {
+            if (cut.step > steps)
+                continue;  // undone (see DropUndoneCuts)
+            const int p = cut.cursor.position() - from;
             if (p >= 0 && p < raw.size() && raw.at(p) == QChar::ParagraphSeparator)
                 at.push_back(p);
         }
@@ -349,11 +349,22 @@ protected:
     }
 
 private:
+    // Puts in blocks for a slice's time.
+    void PutSlice()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        Put([&clock](const QString&) { return clock.elapsed() < sliceMilliseconds; });
+    }
+
     // Puts in blocks while `more` says so (given each block).
     template <class More>
     void Put(More more)
     {
-        end_.beginEditBlock();
+        if (joinEdits_)
+            end_.joinPreviousEditBlock();
+        else
+            end_.beginEditBlock();
         while (!splitter_->AtEnd()) {
             bool cut = false;
             const QString block = splitter_->Next(cut, unbroken_);
@@ -370,6 +381,7 @@ private:
                 break;
         }
         end_.endEditBlock();
+        joinEdits_ = pasting_;
         if (unbroken_ && box_->wordWrapMode() != QTextOption::WrapAnywhere)
             box_->setWordWrapMode(QTextOption::WrapAnywhere);
     }
@@ -379,10 +391,9 @@ private:
         sliceQueued_ = false;
         if (!splitter_)
             return;
-        text_->Complete();
-        QElapsedTimer clock;
-        clock.start();
-        Put([&clock](const QString&) { return clock.elapsed() < sliceMilliseconds; });
+        if (text_)
+            text_->Complete();
+        PutSlice();
         if (splitter_->AtEnd()) {
             Done();
             return;
@@ -404,20 +415,35 @@ private:
         // Inside an edit block a cursor placed does not lay out its block to learn its x.
         QTextCursor editing(box_->document());
         editing.beginEditBlock();
+        const int step = box_->document()->availableUndoSteps();
         for (const int separator : newCuts_) {
             QTextCursor cut(box_->document());
             cut.setPosition(separator);
-            cuts_.push_back(cut);
+            cuts_.push_back({cut, step});
         }
         editing.endEditBlock();
         newCuts_.clear();
     }
 
+    // A cut belongs to the step of the undo history that put its text in. Once that step is
+    // undone, its cursor stands wherever the text was taken out, perhaps on a line break of the
+    // user's, so the cut goes; so does the step's redo, which would bring the text back without it.
+    void DropUndoneCuts()
+    {
+        QTextDocument* document = box_->document();
+        const int steps = document->availableUndoSteps();
+        if (std::erase_if(cuts_, [steps](const Cut& cut) { return cut.step > steps; }) > 0)
+            document->clearUndoRedoStacks(QTextDocument::RedoStack);
+    }
+
     void Done()
     {
         KeepCuts();
+        const bool pasted = pasting_;
         Stop();
         box_->document()->setUndoRedoEnabled(true);
+        if (pasted)
+            box_->ensureCursorVisible();
     }
 
     void Stop()
@@ -429,6 +455,8 @@ private:
         end_ = QTextCursor();
         pendingCut_ = false;
         unbroken_ = false;
+        pasting_ = false;
+        joinEdits_ = false;
     }
 
     QPlainTextEdit* box_;
@@ -439,7 +467,13 @@ private:
     bool pendingCut_ = false;
     bool unbroken_ = false;
     bool sliceQueued_ = false;
-    std::vector<QTextCursor> cuts_;
+    bool pasting_ = false;    // the fill is a paste at the cursor, one step of the undo history
+    bool joinEdits_ = false;  // its next blocks join the step its first began
+    struct Cut {
+        QTextCursor cursor;  // on the block separator the cut made
+        int step;            // the undo steps there were once its text was in
+    };
+    std::vector<Cut> cuts_;
     std::vector<int> newCuts_;
 };
 

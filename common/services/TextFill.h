@@ -44,8 +44,11 @@ using TextRest = std::function<std::optional<std::string_view>()>;
 // more than the start before then; the fill goes on with the whole text from where it was.
 void FillTextBox(QPlainTextEdit* box, std::string_view utf8, TextRest rest = {});
 
-// Inserts `text` at the box's cursor, as a paste does, in the same blocks as FillTextBox; it is
-// put in whole before this returns. The insertion is one step of the undo history.
+// Inserts `text` at the box's cursor (in place of its selection), as a paste does, in the same
+// blocks as FillTextBox: as much as goes in within one slice at once, the rest in slices that
+// leave the event loop free between them, the box's cursor after what is in so far. The insertion
+// is one step of the undo history. What reads the box's text (BoxText), FinishFill and the user's
+// first key, click, drop or context menu in the box put in the rest first.
 void InsertIntoTextBox(QPlainTextEdit* box, const QString& text);
 
 // A message box whose pastes and drops go in as FillTextBox puts a text in.

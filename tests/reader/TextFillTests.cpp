@@ -202,24 +202,46 @@ void TextFillTests::copyLeavesCutsOut()
 }
 
 // A paste reaches a box through insertFromMimeData, as the clipboard, a drop and the selection do.
+// A long one goes in over several turns of the event loop, in place of the selection and before
+// the text after it, and is whole once the slices are done or as soon as the text is read; the
+// cursor ends after it, and one undo takes it out again, with none of the cuts left behind on the
+// line break after it.
 void TextFillTests::longPasteGoesInWhole()
 {
     struct PastingBox : MessageTextBox {
         void Paste(const QMimeData& data) { insertFromMimeData(&data); }
     };
-    PastingBox box;
-    box.setPlainText(QStringLiteral("Dear Bob,\n"));
-    box.moveCursor(QTextCursor::End);
-    const QString pasted = QString(100000, u'z') + QStringLiteral("\n") + QStringLiteral("short\n").repeated(20000);
+    const QString pasted = QString(200000, u'z') + QStringLiteral("\n") + QStringLiteral("short\n").repeated(500000);
     QMimeData data;
     data.setText(pasted);
-    box.Paste(data);
+    for (const bool readAtOnce : {false, true}) {
+        PastingBox box;
+        box.resize(241, 137);
+        box.setPlainText(QStringLiteral("Dear Bob,\nXXX\nYours, Ann"));
+        QTextCursor selection(box.document());
+        selection.setPosition(10);
+        selection.setPosition(13, QTextCursor::KeepAnchor);  // "XXX"
+        box.setTextCursor(selection);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        box.Paste(data);
+        QVERIFY(IsFilling(box));
+        if (!readAtOnce)
+            QTRY_VERIFY_WITH_TIMEOUT(!IsFilling(box), 20000);
 
-    QCOMPARE(ToCoreText(BoxText(box)), "Dear Bob,\r\n" + ToCoreText(pasted));
-    QVERIFY(box.document()->blockCount() < kLinesKeptApart + 2 * pasted.size() / kBlockChars);
-    QCOMPARE(box.textCursor().position(), box.document()->characterCount() - 1);
-    box.document()->undo();
-    QCOMPARE(ToCoreText(BoxText(box)), std::string("Dear Bob,\r\n"));
+        QCOMPARE(ToCoreText(BoxText(box)), "Dear Bob,\r\n" + ToCoreText(pasted) + "\r\nYours, Ann");
+        QVERIFY(!IsFilling(box));
+        QVERIFY(box.document()->blockCount() < kLinesKeptApart + 2 * pasted.size() / kBlockChars);
+        QCOMPARE(box.textCursor().position(), box.document()->characterCount() - 1 - QStringLiteral("\nYours, Ann").size());
+        box.document()->undo();
+        QCOMPARE(ToCoreText(BoxText(box)), std::string("Dear Bob,\r\nXXX\r\nYours, Ann"));
+        // A redo, where there is one, brings the paste back as it was.
+        QCoreApplication::processEvents();
+        box.document()->redo();
+        const std::string redone = ToCoreText(BoxText(box));
+        QVERIFY(redone == "Dear Bob,\r\nXXX\r\nYours, Ann" ||
+                redone == "Dear Bob,\r\n" + ToCoreText(pasted) + "\r\nYours, Ann");
+    }
 }
 
 void TextFillTests::firstKeyActsOnTheWholeText()
