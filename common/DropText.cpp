@@ -762,8 +762,7 @@ std::optional<PendingMessage> PendingMessageStartIn(std::string_view first)
     if (start == std::string_view::npos)
         return std::nullopt;
     size_t end = std::max(start, whole);
-    const std::string_view cut = first.substr(end);
-    if (std::all_of(cut.begin(), cut.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    if (IsAscii(first.substr(end)))
         end = first.size();
     auto fields = FromAndTo(lines);
     if (!fields)
