@@ -284,6 +284,22 @@ Status SetLength(HANDLE file, ULONGLONG length, const std::string& path)
     return {};
 }
 
+// Reads from the file's position on into [buffer, buffer + size) until it is full or the file
+// ends; how many bytes came.
+Result<size_t> ReadFully(HANDLE file, char* buffer, size_t size, const std::string& path)
+{
+    size_t filled = 0;
+    while (filled < size) {
+        DWORD read = 0;
+        if (!ReadFile(file, buffer + filled, static_cast<DWORD>(size - filled), &read, nullptr))
+            return std::unexpected(LastFailure("read", path));
+        if (read == 0)
+            break;
+        filled += read;
+    }
+    return filled;
+}
+
 Result<std::string> ReadContent(const SharedFile& shared, const std::string& path)
 {
     const Failure tooLarge{"read", path, "It is larger than 16 MiB, more than any message"};
@@ -291,20 +307,19 @@ Result<std::string> ReadContent(const SharedFile& shared, const std::string& pat
         return std::unexpected(tooLarge);
     if (auto moved = MoveTo(shared.file.get(), 0, path, "read"); !moved)
         return std::unexpected(moved.error());
+    // One byte more than the size, so that a file grown since its size was taken shows.
     std::string content(static_cast<size_t>(SizeOf(shared.info)) + 1, '\0');
     size_t filled = 0;
     for (;;) {
-        if (filled == content.size()) {
-            if (content.size() > kLargestDropFile)
-                return std::unexpected(tooLarge);
-            content.resize(std::min(2 * content.size(), kLargestDropFile + 1));
-        }
-        DWORD read = 0;
-        if (!ReadFile(shared.file.get(), content.data() + filled, static_cast<DWORD>(content.size() - filled), &read, nullptr))
-            return std::unexpected(LastFailure("read", path));
-        if (read == 0)
+        auto n = ReadFully(shared.file.get(), content.data() + filled, content.size() - filled, path);
+        if (!n)
+            return std::unexpected(n.error());
+        filled += *n;
+        if (filled < content.size())
             break;
-        filled += read;
+        if (content.size() > kLargestDropFile)
+            return std::unexpected(tooLarge);
+        content.resize(std::min(2 * content.size(), kLargestDropFile + 1));
     }
     content.resize(filled);
     return content;
@@ -368,16 +383,10 @@ Result<std::string> SharedFileRead::First(size_t size)
     if (auto moved = MoveTo(file, 0, held_->path, "read"); !moved)
         return std::unexpected(moved.error());
     std::string bytes(size, '\0');
-    size_t filled = 0;
-    while (filled < size) {
-        DWORD read = 0;
-        if (!ReadFile(file, bytes.data() + filled, static_cast<DWORD>(size - filled), &read, nullptr))
-            return std::unexpected(LastFailure("read", held_->path));
-        if (read == 0)
-            break;
-        filled += read;
-    }
-    bytes.resize(filled);
+    auto filled = ReadFully(file, bytes.data(), size, held_->path);
+    if (!filled)
+        return std::unexpected(filled.error());
+    bytes.resize(*filled);
     return bytes;
 }
 
