@@ -128,11 +128,17 @@ void Form1::Present()
     show();
 }
 
-// Each command acts on the whole message: a long one still being put in goes in first.
-void Form1::Command1_Click()
+// Each command acts on the whole message: a long one still being put in goes in first. False
+// when the whole message could not be had (reported, and the program is ending).
+bool Form1::FinishMessage()
 {
     FinishFill(ui->Text1);
-    if (unread_)
+    return !unread_;
+}
+
+void Form1::Command1_Click()
+{
+    if (!FinishMessage())
         return;
     if (!PrintClientArea())
         ShowMessageBox(this, tr("There has been an error. Please check your printer driver installation."));
@@ -146,8 +152,7 @@ bool Form1::PrintClientArea()
 
 void Form1::Command2_Click()
 {
-    FinishFill(ui->Text1);
-    if (unread_)
+    if (!FinishMessage())
         return;
     // Made on first use: building a file dialog costs about as much as the rest of the window,
     // and most messages are read without being saved.
@@ -178,8 +183,7 @@ void Form1::Command2_Click()
 
 void Form1::Command3_Click()
 {
-    FinishFill(ui->Text1);
-    if (unread_)
+    if (!FinishMessage())
         return;
     const auto deleted = DeleteShownMessage({shown_.From, shown_.To, shownMessage_}, MessageFilePath);
     int status = 0;

@@ -53,6 +53,7 @@ private:
     bool PrintClientArea();
     void Present();
     std::optional<std::string_view> ReadRest();
+    bool FinishMessage();
 
     std::unique_ptr<Ui::Form1> ui;
     QFileDialog* CommonDialog1 = nullptr;  // kept between saves, so it opens on the last name
