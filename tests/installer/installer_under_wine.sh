@@ -74,12 +74,17 @@ uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Brieflet
 drop=$DRIVE_C/windows/messages.dat
 caption='Brieflet - New Message'
 
-# Prints the data of a registry value as `reg query` shows it; fails when there is none. The
-# logon start is read in the system's own (64-bit) view, the entry in the installer's.
+# Prints the data of a registry value as `reg query` shows it; fails when there is none, and
+# ends the test when `reg` itself could not run. The logon start is read in the system's own
+# (64-bit) view, the entry in the installer's.
 reg_value() {
-    local key=$1 name=$2 output
+    local key=$1 name=$2 output status=0
     shift 2
-    output=$("$WINE64" reg query "$key" /v "$name" "$@" 2>/dev/null | tr -d '\r') || return 1
+    output=$(wine_run "$WINE64" reg query "$key" /v "$name" "$@" 2>"$work/reg.err" | tr -d '\r') || status=$?
+    if [ "$status" != 0 ]; then
+        grep -q '^reg: Unable to find the specified registry' <<<"$output" && return 1
+        fail "reg query $key /v $name $* failed: $output $(cat "$work/reg.err")"
+    fi
     sed -n "s/^    $name    REG_[A-Z_]*    //p" <<<"$output"
 }
 
@@ -113,7 +118,7 @@ no_window_left() {
 
 # The entries in Wine's "Add/Remove Programs", as its uninstaller lists them: KEY|||NAME.
 listed_programs() {
-    "$WINE64" uninstaller --list 2>/dev/null | tr -d '\r'
+    wine_run "$WINE64" uninstaller --list 2>/dev/null | tr -d '\r'
 }
 
 # Nothing of the installer is on the system.
@@ -152,7 +157,7 @@ page=$(timeout 30 xdotool search --sync --onlyvisible --name '^Brieflet Setup' 2
 [ -n "$page" ] || fail "the installer showed no window"
 licence_shown=no
 for _ in $(seq 50); do
-    "$WINE64" "$window_text" "Brieflet Setup" RichEdit20W >"$work/licence-page.txt" 2>/dev/null || true
+    wine_run "$WINE64" "$window_text" "Brieflet Setup" RichEdit20W >"$work/licence-page.txt" 2>/dev/null || true
     if cmp -s <(tr -d '\r' <"$work/licence-page.txt") <(tr -d '\r' <"$packed/LICENSE.txt"); then
         licence_shown=yes
         break

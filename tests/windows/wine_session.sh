@@ -23,9 +23,29 @@ wine_session_fail() {
     exit 1
 }
 
+# Runs a short Wine command (LOADER PROGRAM ARG...) and passes its output on, byte for byte.
+# Under load Wine now and then fails to create the program's process at all: its loader then
+# hands the command to start.exe, which fails the same way, prints "Application could not be
+# started, ..." and ends with 1, before the program has run a single instruction. Such a start is
+# tried again, up to three times in all; any other outcome is the program's own and is returned
+# as it is.
+wine_run() {
+    local output status try
+    output=$(mktemp)
+    for try in 1 2 3; do
+        status=0
+        "$@" >"$output" || status=$?
+        [ "$status" != 0 ] && grep -q '^Application could not be started' "$output" || break
+        sleep 0.5
+    done
+    cat "$output"
+    rm -f "$output"
+    return "$status"
+}
+
 # Sets a DWORD or string value in the prefix's registry.
 wine_reg() {
-    "$WINE64" reg add "$1" /v "$2" ${4:+/t "$4"} /d "$3" /f >/dev/null 2>&1 || wine_session_fail "reg add $1 $2 failed"
+    wine_run "$WINE64" reg add "$1" /v "$2" ${4:+/t "$4"} /d "$3" /f >/dev/null 2>&1 || wine_session_fail "reg add $1 $2 failed"
 }
 
 wine_session_start() {

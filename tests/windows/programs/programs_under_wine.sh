@@ -56,12 +56,12 @@ add_queue() {
 # The drop file and a folder of the prefix, seen from Linux.
 drop=""
 wine=""
-run_driver() { "$wine" "$driver_exe" "$@"; }
+run_driver() { wine_run "$wine" "$driver_exe" "$@"; }
 # Fails the case unless the driver prints exactly $1 for the rest of the arguments.
 expect() {
     local want=$1 got
     shift
-    got=$(run_driver "$@") || { fail "driver $* failed"; return; }
+    got=$(run_driver "$@") || { fail "driver $* failed: $got"; return; }
     [ "$got" = "$want" ] || fail "$*: expected '$want', got '$got'"
 }
 program_pid=""
@@ -87,6 +87,20 @@ ended() {
     program_pid=""
 }
 still_running() { kill -0 "$program_pid" 2>/dev/null; }
+# Waits up to 30 s for the form of the program started last; when none shows, fails the case
+# with what became of the program (a box it shows instead is told and cancelled).
+form_shown() {  # WHAT
+    local began=$SECONDS box
+    run_driver wait-form 30 && return 0
+    if still_running; then
+        box=$(run_driver no-box 1) || true
+        fail "no $1 window after $((SECONDS - began)) s, the program still running${box:+; $box}"
+    else
+        ended
+        fail "no $1 window: the program ended with status $status"
+    fi
+    return 1
+}
 same_bytes() {  # FILE EXPECTED_BYTES WHAT
     if ! cmp -s "$1" <(printf '%s' "$2"); then
         fail "$3: $(od -c "$1" 2>&1 | head -5)"
@@ -130,7 +144,7 @@ compose() {
     local drop_before=absent
     [ -e "$drop" ] && drop_before=present
     start "$composer"
-    run_driver wait-form || { fail "no composer window"; return 1; }
+    form_shown "composer" || return 1
     expect Text1 focus composer
     run_driver type "$3"
     # Tab order: Text1, Command2, Command3, from, text.
@@ -167,7 +181,7 @@ exchange() {
 
     begin "the reader, no printer"
     start "$reader"
-    run_driver wait-form || { fail "no reader window"; return; }
+    form_shown "reader" || return
     expect "$from" text reader lblFrom
     expect "$to" text reader lblTo
     expect "${message//$'\n'/$'\r\n'}" text reader Text1
@@ -208,7 +222,7 @@ exchange() {
     "$WINESERVER" -w || true
     "$WINESERVER" -p >/dev/null 2>&1
     start "$reader"
-    run_driver wait-form || { fail "no reader window"; return; }
+    form_shown "reader" || return
     run_driver click reader Command1
     run_driver no-box 2 || fail "printing gave a box"
     local tries=0 done_jobs=0
@@ -246,7 +260,7 @@ layout() {
     for name in reader composer; do
         if [ "$name" = reader ]; then program=$reader client=$reader_client; else program=$composer client=$composer_client; fi
         start "$program"
-        run_driver wait-form || { fail "no $name window"; continue; }
+        form_shown "$name" || continue
         lines=$(run_driver layout "$name")
         echo "$lines" >"$work/layout-$name-$dpi.txt"
         [ "$(head -1 <<<"$lines")" = "client $client" ] || fail "$name: $(head -1 <<<"$lines"), expected client $client"
@@ -289,7 +303,7 @@ delete_only_shown() {
     begin "exit and delete keeps a newer message"
     printf '[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=first\r\n' >"$drop"
     start "$reader"
-    run_driver wait-form || { fail "no reader window"; return; }
+    form_shown "reader" || return
     local newer=$'[msg]\r\nfrom=Cleo\r\nto=Bob\r\nmessage=second\r\n'
     printf '%s' "$newer" >"$drop"
     run_driver click reader Command3
@@ -340,7 +354,7 @@ compose "Анна" "Борис" $'Привет\nпока' && {
     ended; [ "$status" = 0 ] || fail "Briefpen did not end with 0"
     same_bytes "$drop" $'[msg]\r\nfrom=\xc0\xed\xed\xe0\r\nto=\xc1\xee\xf0\xe8\xf1\r\nmessage=\xcf\xf0\xe8\xe2\xe5\xf2\r\n\xef\xee\xea\xe0\r\n' "the drop file in code page 1251"
     start "$reader"
-    run_driver wait-form || fail "no reader window"
+    form_shown reader || true
     expect "Анна" text reader lblFrom
     expect $'Привет\r\nпока' text reader Text1
     run_driver click reader Command3
