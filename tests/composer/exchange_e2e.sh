@@ -67,6 +67,25 @@ new_window_of() {
     return 1
 }
 
+# Waits up to 20 s for a visible window of process $1 named $2; prints it.
+window_named_of() {
+    local w
+    for _ in $(seq 200); do
+        w=$(xdotool search --all --onlyvisible --pid "$1" --name "^$2\$" 2>/dev/null | head -n1) || true
+        [ -n "$w" ] && { echo "$w"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+
+# The names of the visible windows of process $1, quoted, on one line.
+window_names_of() {
+    local w
+    for w in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null || true); do
+        printf '"%s" ' "$(xdotool getwindowname "$w" 2>/dev/null || true)"
+    done
+}
+
 # Waits up to 20 s for process $1 to end and sets $status to its exit status. It runs in this
 # shell, not in a command substitution, whose subshell could not wait for the process.
 wait_status() {
@@ -164,9 +183,10 @@ save_shown_text() {
     xdotool key ctrl+a
     xdotool type --delay 20 "$1"
     xdotool key Return
-    done_box=$(new_window_of "$reader" "$reader_window" "$dialog") || fail "no box after saving"
-    [ "$(xdotool getwindowname "$done_box")" = Done ] ||
-        fail "the box after saving is \"$(xdotool getwindowname "$done_box")\", not \"Done\""
+    # The file name's completion list is a window of the reader too, and under load it may still
+    # be up when the box comes: the box is the one named "Done".
+    done_box=$(window_named_of "$reader" Done) ||
+        fail "no box \"Done\" after saving; the reader's windows: $(window_names_of "$reader")"
     sleep 0.3
     xdotool windowfocus --sync "$done_box"
     xdotool key Return
