@@ -135,7 +135,7 @@ nothing_installed() {
 # while nothing waits, and the composer shows its window and closes without writing.
 portable=$packages/$flavour/unpacked/Brieflet-$version-$flavour
 status=0
-timeout 60 "$loader" "$portable/Brieflet.exe" || status=$?
+wine_run timeout 60 "$loader" "$portable/Brieflet.exe" || status=$?
 [ "$status" = 0 ] || fail "the archive's Brieflet.exe with nothing waiting ended with status $status"
 "$loader" "$portable/Briefpen.exe" &
 pen_process=$!
@@ -179,7 +179,7 @@ nothing_installed "after the cancelled install"
 
 # 2. The silent install.
 status=0
-"$loader" "$installer" /S || status=$?
+wine_run "$loader" "$installer" /S || status=$?
 [ "$status" = 0 ] || fail "the silent install ended with status $status"
 
 [ "$(ls "$install_dir" | tr '\n' ' ')" = "Brieflet.exe Briefpen.exe LICENSE.txt Uninstall.exe " ] ||
@@ -208,7 +208,7 @@ logon_command=$(reg_value "$run_key" Brieflet)
 logon_program=${logon_command#\"}
 logon_program=${logon_program%\"}
 status=0
-timeout 60 "$loader" "$logon_program" || status=$?
+wine_run timeout 60 "$loader" "$logon_program" || status=$?
 [ "$status" = 0 ] || fail "Brieflet started as at logon with nothing waiting ended with status $status"
 [ ! -e "$drop" ] || fail "Brieflet's silent start left a drop file"
 
@@ -251,7 +251,7 @@ cmp -s "$work/expected.dat" "$drop" || fail "closing Brieflet changed the drop f
 other_installer=$packages/$other/Brieflet-$version-$other.exe
 if [ -n "$other_loader" ] && [ -f "$other_installer" ]; then
     status=0
-    "$other_loader" "$other_installer" /S || status=$?
+    wine_run "$other_loader" "$other_installer" /S || status=$?
     [ "$status" = 2 ] || fail "the $other installer ended with status $status beside the installed $flavour build"
     [ ! -e "$DRIVE_C/$other_program_files/Brieflet" ] || fail "the $other installer installed beside the $flavour build"
     expect_value "$run_key" Brieflet "\"$win_install_dir\\Brieflet.exe\""
@@ -265,7 +265,7 @@ uninstall_command=$(reg_value "$uninstall_key" QuietUninstallString "$view") || 
 [ "$uninstall_command" = "\"$win_install_dir\\Uninstall.exe\" /S" ] || fail "QuietUninstallString is $uninstall_command"
 "$WINESERVER" -k
 status=0
-"$loader" "$win_install_dir\\Uninstall.exe" /S || status=$?
+wine_run "$loader" "$win_install_dir\\Uninstall.exe" /S || status=$?
 [ "$status" = 0 ] || fail "the uninstaller ended with status $status"
 "$WINESERVER" -w
 
