@@ -188,12 +188,23 @@ save_shown_text() {
     done_box=$(window_named_of "$reader" Done) ||
         fail "no box \"Done\" after saving; the reader's windows: $(window_names_of "$reader")"
     sleep 0.3
-    xdotool windowfocus --sync "$done_box"
-    xdotool key Return
-    for _ in $(seq 50); do
-        xdotool search --onlyvisible --pid "$reader" 2>/dev/null | grep -qx "$done_box" || break
-        sleep 0.1
+    confirm_box "$done_box" || fail "the box \"Done\" did not close on Return"
+}
+
+# Presses Return in box $1 of the reader until it has closed: under load a first Return has been
+# lost, and the box then kept the reader's window from taking the next click. Fails after three
+# tries.
+confirm_box() {
+    for _ in 1 2 3; do
+        xdotool search --onlyvisible --pid "$reader" 2>/dev/null | grep -qx "$1" || return 0
+        xdotool windowfocus --sync "$1" 2>/dev/null || return 0
+        xdotool key Return
+        for _ in $(seq 30); do
+            xdotool search --onlyvisible --pid "$reader" 2>/dev/null | grep -qx "$1" || return 0
+            sleep 0.1
+        done
     done
+    return 1
 }
 
 # "Exit and Delete Message" removes the drop file and ends the reader.

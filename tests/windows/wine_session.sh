@@ -30,9 +30,9 @@ wine_session_fail() {
 # tried again, up to three times in all; any other outcome is the program's own and is returned
 # as it is.
 wine_run() {
-    local output status try
+    local output status
     output=$(mktemp)
-    for try in 1 2 3; do
+    for _ in 1 2 3; do
         status=0
         "$@" >"$output" || status=$?
         [ "$status" != 0 ] && grep -q '^Application could not be started' "$output" || break
