@@ -43,9 +43,23 @@ wine_run() {
     return "$status"
 }
 
-# Sets a DWORD or string value in the prefix's registry.
+# Sets a DWORD or string value in the prefix's registry. This is the session's own set-up, and
+# setting a value again does no harm: a failed `reg add` (once, under a loaded suite, for a reason
+# it did not tell) is tried again, three times in all.
 wine_reg() {
-    wine_run "$WINE64" reg add "$1" /v "$2" ${4:+/t "$4"} /d "$3" /f >/dev/null 2>&1 || wine_session_fail "reg add $1 $2 failed"
+    local errors output failed
+    errors=$(mktemp)
+    for _ in 1 2 3; do
+        failed=no
+        # Not 2>&1 into the substitution: the first Wine program of a session starts Wine's
+        # services, which keep its standard error open for as long as they run.
+        output=$(wine_run "$WINE64" reg add "$1" /v "$2" ${4:+/t "$4"} /d "$3" /f 2>"$errors") || failed=yes
+        [ "$failed" = yes ] || break
+        sleep 0.5
+    done
+    output="$output $(cat "$errors")"
+    rm -f "$errors"
+    [ "$failed" = no ] || wine_session_fail "reg add $1 $2 failed: $output"
 }
 
 wine_session_start() {
