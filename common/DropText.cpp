@@ -711,8 +711,8 @@ Result<PendingMessage> PendingMessageInPlace(std::string bytes)
     // then goes to its place in the text plus the lone CRs before it, the text having started
     // `start` bytes in. While there are no more than `start` lone CRs before a byte it goes to
     // where it was or before, so that front part is moved forward piece by piece; from there on
-    // every byte goes where it was or after, so the rest is moved back from its end first, 16
-    // bytes at a time where the processor compares so. The buffer is grown once when it has no
+    // every byte goes where it was or after, so the rest is moved back from its end, 16 bytes at
+    // a time where the processor compares so. The buffer is grown once when it has no
     // room for the longer text (a drop file is read into one that has). (The composer writes CR
     // LF alone; a lone CR comes from elsewhere.)
     const size_t lones = CountLoneCrsButLast(text);
@@ -723,25 +723,22 @@ Result<PendingMessage> PendingMessageInPlace(std::string bytes)
         bytes.reserve(spread);
     bytes.resize_and_overwrite(spread, [&](char* data, size_t) {
         const std::string_view from(data + start, n);
-        // Where the front part ends: just after its `start`-th lone CR.
-        size_t front = 0;
-        for (size_t found = 0; found < start && found < lones; ++found)
-            front += FirstLoneCr(from.substr(front)) + 1;
-        if (lones > start)
-            SpreadBackWithCrLf(data + start + front, n - front, data + n + lones);
+        // The front part, up to just after its `start`-th lone CR: what is written lands behind
+        // what is still to be read, and the part after it is not touched.
         size_t written = 0;
         size_t read = 0;  // in the text
         for (size_t found = 0; found < std::min(start, lones); ++found) {
-            const size_t cr = read + FirstLoneCr(from.substr(read, front - read));
+            const size_t cr = read + FirstLoneCr(from.substr(read));
             std::memmove(data + written, data + start + read, cr + 1 - read);
             written += cr + 1 - read;
             data[written++] = '\n';
             read = cr + 1;
         }
-        if (lones <= start)
-            std::memmove(data + written, data + start + read, n - read);
+        // The rest, at `written` == `start` + `read` when lone CRs are left in it.
+        if (lones > start)
+            SpreadBackWithCrLf(data + start + read, n - read, data + n + lones);
         else
-            std::memmove(data + written, data + start + read, front - read);
+            std::memmove(data + written, data + start + read, n - read);
         return length;
     });
     return PendingMessage{std::move(from), std::move(to), std::move(bytes)};
