@@ -280,17 +280,35 @@ Result<size_t> ReadFullyAt(int fd, char* buffer, size_t size, size_t offset, con
     return filled;
 }
 
+// Reads on into `bytes` from its end, at the same offset of the file, until it holds `room` bytes
+// or the file ends. The string's new memory is read into straight away, never filled with zeros
+// first.
+Status ReadOnInto(std::string& bytes, size_t room, int fd, const std::string& path)
+{
+    std::optional<Failure> failure;
+    const size_t filled = bytes.size();
+    bytes.resize_and_overwrite(room, [&](char* buffer, size_t size) {
+        auto n = ReadFullyAt(fd, buffer + filled, size - filled, filled, path);
+        if (!n) {
+            failure = n.error();
+            return filled;
+        }
+        return filled + *n;
+    });
+    if (failure)
+        return std::unexpected(*failure);
+    return {};
+}
+
 // The whole content of an open shared file; a file larger than a drop file may be is refused
 // by its size before a byte is read (and a file still growing is refused when it passes it).
-// The bytes are read straight into the string's fresh memory, which is never filled with
-// zeros first, and a large buffer is asked for huge pages before its first write.
+// A large buffer is asked for huge pages before its first write.
 Result<std::string> ReadContent(const SharedFile& file, const std::string& path)
 {
     const Failure tooLarge{"read", path, "It is larger than 16 MiB, more than any message"};
     if (file.info.st_size < 0 || static_cast<unsigned long long>(file.info.st_size) > kLargestDropFile)
         return std::unexpected(tooLarge);
     std::string content;
-    std::optional<Failure> failure;
     // One byte more than the size, so that a file grown since its size was taken shows.
     size_t room = static_cast<size_t>(file.info.st_size) + 1;
     // Room for twice the bytes: a message whose lone CRs each gain an LF is then made in this
@@ -299,17 +317,8 @@ Result<std::string> ReadContent(const SharedFile& file, const std::string& path)
     AdviseLargeBuffer(content.data(), content.capacity());
     PrefaultLargeBuffer(content.data(), room);
     for (;;) {
-        const size_t filled = content.size();
-        content.resize_and_overwrite(room, [&](char* buffer, size_t size) {
-            auto n = ReadFullyAt(file.fd.get(), buffer + filled, size - filled, filled, path);
-            if (!n) {
-                failure = n.error();
-                return filled;
-            }
-            return filled + *n;
-        });
-        if (failure)
-            return std::unexpected(*failure);
+        if (auto read = ReadOnInto(content, room, file.fd.get(), path); !read)
+            return std::unexpected(read.error());
         if (content.size() < room)
             return content;
         if (room > kLargestDropFile)
@@ -422,17 +431,8 @@ std::uint64_t SharedFileRead::Size() const
 Result<std::string> SharedFileRead::First(size_t size)
 {
     std::string bytes;
-    std::optional<Failure> failure;
-    bytes.resize_and_overwrite(size, [&](char* buffer, size_t n) {
-        auto got = ReadFullyAt(held_->file.fd.get(), buffer, n, 0, held_->path);
-        if (!got) {
-            failure = got.error();
-            return size_t{0};
-        }
-        return *got;
-    });
-    if (failure)
-        return std::unexpected(*failure);
+    if (auto read = ReadOnInto(bytes, size, held_->file.fd.get(), held_->path); !read)
+        return std::unexpected(read.error());
     return bytes;
 }
 
