@@ -28,12 +28,14 @@ int Main()
 
     // A long message's window opens with what the start of the file tells, and reads the rest
     // once it is up; the file stays locked in between, so the start and the whole are one message.
-    if (*size > kFirstPartBytes) {
-        auto start = (*file)->Start();
-        if (!start)
-            return ReportFailureInWindowModule(start.error());
-        if (*start)
-            return RunReaderInWindowModule(**start, **file);
+    if constexpr (kWindowOpensWithStart) {
+        if (*size > kFirstPartBytes) {
+            auto start = (*file)->Start();
+            if (!start)
+                return ReportFailureInWindowModule(start.error());
+            if (*start)
+                return RunReaderInWindowModule(**start, **file);
+        }
     }
 
     const WindowModulePreload preload(*size > kPreloadAbove);

@@ -23,8 +23,16 @@ public:
 // Shows the reader window, inside the module, with the message and runs it until the program
 // ends; returns the program's exit status.
 int RunReaderInWindowModule(const PendingMessage& message);
+// Whether the window can open with a start of a long message and read the rest once it is up.
+// On Windows it cannot: its edit control takes the text whole, so the whole is read first.
+#ifdef _WIN32
+inline constexpr bool kWindowOpensWithStart = false;
+#else
+inline constexpr bool kWindowOpensWithStart = true;
+#endif
 // The same with From, To and a start of the text; the window reads the whole message from `rest`
-// once it is up, with the program's report on standard error when that fails.
+// once it is up, with the program's report on standard error when that fails. Only where
+// kWindowOpensWithStart.
 int RunReaderInWindowModule(const PendingMessage& start, PendingMessageRead& rest);
 // Shows the platform error report, inside the module; returns the exit status, 1.
 int ReportFailureInWindowModule(const Failure& failure);

@@ -3,7 +3,6 @@
 // to load, and these call the reader window and the error report directly.
 #include "WindowModuleLoader.h"
 
-#include "DropFile.h"
 #include "Failure.h"
 #include "Form1Windows.h"
 #include "ServicesWindows.h"
@@ -30,17 +29,6 @@ void SetProgramName(const char* argv0)
 int RunReaderInWindowModule(const PendingMessage& message)
 {
     return RunReaderWindow(message);
-}
-
-// The window here takes the message whole: the rest is read before it is made.
-int RunReaderInWindowModule(const PendingMessage&, PendingMessageRead& rest)
-{
-    auto message = rest.Whole();
-    if (!message)
-        return ReportFailureInWindowModule(message.error());
-    if (!IsMessageWaiting(message->Message))
-        return 0;
-    return RunReaderWindow(*message);
 }
 
 int ReportFailureInWindowModule(const Failure& failure)
