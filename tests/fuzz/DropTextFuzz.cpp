@@ -3,8 +3,9 @@
 // what those rules imply on their own: lines never hold a CR, keys ignore letter case, spaces
 // before a key change nothing, the whole message starts with the looked-up message line, and
 // what the composer writes reads back. The reader's one pass over a whole file in memory must give
-// what the line-by-line read gives, and what a first part of the file tells must agree with it. The text conversions come along, as every line goes through
-// them, and the UTF-8 validation is checked against a byte-by-byte one.
+// what the line-by-line read gives, and what a first part of the file tells must agree with it.
+// The text conversions come along, as every line goes through them, and the UTF-8 validation is
+// checked against a byte-by-byte one.
 #include "DropText.h"
 #include "Cp1252Encoding.h"
 #include "PieceSource.h"
