@@ -11,7 +11,6 @@
 
 #include <QFileDialog>
 #include <QPainter>
-#include <QTimer>
 
 #include <memory>
 #include <utility>
@@ -85,30 +84,11 @@ void Form1::PresentMessage(PendingMessage message)
     Present();
 }
 
-void Form1::PresentMessage(std::string from, std::string to, std::string_view message, MessageRest rest)
+void Form1::PresentMessage(std::string from, std::string to, std::string_view message)
 {
     shown_ = {std::move(from), std::move(to), {}};
     shownMessage_ = message;
-    rest_ = std::move(rest);
     Present();
-}
-
-std::optional<std::string_view> Form1::ReadRest()
-{
-    const auto whole = std::exchange(rest_, {})();
-    if (whole && whole->From == shown_.From && whole->To == shown_.To && whole->Message.starts_with(shownMessage_)) {
-        shownMessage_ = whole->Message;
-        return shownMessage_;
-    }
-    unread_ = true;
-    const Failure failure = whole ? Failure{"read", MessageFilePath, "It changed while it was read"} : whole.error();
-    // Reported once the fill that asked has returned.
-    QTimer::singleShot(0, this, [this, failure] {
-        ReportFailure(this, failure);
-        emit Ended(1);
-        close();
-    });
-    return std::nullopt;
 }
 
 void Form1::Present()
@@ -119,27 +99,16 @@ void Form1::Present()
     ui->lblTo->setText(Isolated(to));
     // A long text goes in while the window is already shown (see TextFill.h), from the text kept
     // for the delete, which stays as it is.
-    if (rest_)
-        FillTextBox(ui->Text1, shownMessage_, [this] { return ReadRest(); });
-    else
-        FillTextBox(ui->Text1, shownMessage_);
+    FillTextBox(ui->Text1, shownMessage_);
     ui->lblFrom->setAccessibleName(ui->Label1->text() + u' ' + from);
     ui->lblTo->setAccessibleName(ui->Label4->text() + u' ' + to);
     show();
 }
 
-// Each command acts on the whole message: a long one still being put in goes in first. False
-// when the whole message could not be had (reported, and the program is ending).
-bool Form1::FinishMessage()
-{
-    FinishFill(ui->Text1);
-    return !unread_;
-}
-
 void Form1::Command1_Click()
 {
-    if (!FinishMessage())
-        return;
+    // Each command acts on the whole message: a long one still being put in goes in first.
+    FinishFill(ui->Text1);
     if (!PrintClientArea())
         ShowMessageBox(this, tr("There has been an error. Please check your printer driver installation."));
 }
@@ -152,8 +121,7 @@ bool Form1::PrintClientArea()
 
 void Form1::Command2_Click()
 {
-    if (!FinishMessage())
-        return;
+    FinishFill(ui->Text1);
     // Made on first use: building a file dialog costs about as much as the rest of the window,
     // and most messages are read without being saved.
     if (!CommonDialog1)
@@ -183,8 +151,7 @@ void Form1::Command2_Click()
 
 void Form1::Command3_Click()
 {
-    if (!FinishMessage())
-        return;
+    FinishFill(ui->Text1);
     const auto deleted = DeleteShownMessage({shown_.From, shown_.To, shownMessage_}, MessageFilePath);
     int status = 0;
     if (!deleted) {

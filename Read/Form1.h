@@ -4,14 +4,11 @@
 // that message and never a newer one saved meanwhile.
 
 #include "DropText.h"
-#include "Failure.h"
 
 #include <QString>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,10 +16,6 @@ class QFileDialog;
 namespace Ui {
 class Form1;
 }
-
-// The whole of a message whose window opened with a start of its text, read once when the window
-// needs it.
-using MessageRest = std::function<Result<PendingMessageView>()>;
 
 class Form1 : public QWidget {
     Q_OBJECT
@@ -33,12 +26,8 @@ public:
     // Fills the window with the message and shows it modeless; returns at once.
     void PresentMessage(PendingMessage message);
     // The same without a copy of the message text, which is kept where it is: it must stay as it
-    // is as long as the window lives (the program's own, for the whole run). With `rest`, the
-    // message text is only a start of it: the window reads the whole once it is up (see
-    // FillTextBox) and shows and acts on that. When the whole cannot be read, or is not the
-    // message begun (a program that takes no lock wrote the file meanwhile), that is reported,
-    // nothing is done with the file, and the program ends with status 1.
-    void PresentMessage(std::string from, std::string to, std::string_view message, MessageRest rest = {});
+    // is as long as the window lives (the program's own, for the whole run).
+    void PresentMessage(std::string from, std::string to, std::string_view message);
 
 signals:
     // "Exit and Delete Message" is done with the drop file: the program is to end at once with
@@ -52,14 +41,10 @@ private:
 
     bool PrintClientArea();
     void Present();
-    std::optional<std::string_view> ReadRest();
-    bool FinishMessage();
 
     std::unique_ptr<Ui::Form1> ui;
     QFileDialog* CommonDialog1 = nullptr;  // kept between saves, so it opens on the last name
     QString lastSavedName_;
     PendingMessage shown_;          // From and To, and the message text when it was given to keep
     std::string_view shownMessage_;  // the message text shown, wherever it is kept
-    MessageRest rest_;               // while the message text is only its start
-    bool unread_ = false;            // the whole message could not be had
 };

@@ -1,7 +1,6 @@
 // The reader's window module: everything that needs Qt, loaded only when there is something to show.
 #include "WindowModule.h"
 
-#include "DropText.h"
 #include "Failure.h"
 #include "Form1.h"
 #include "Services.h"
@@ -27,31 +26,15 @@ std::string_view View(const BriefletText& text)
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) int BriefletRunReader(const char* argv0, const BriefletMessage* message,
-                                                                      const BriefletRest* rest)
+extern "C" __attribute__((visibility("default"))) int BriefletRunReader(const char* argv0, const BriefletMessage* message)
 {
     const auto application = StartWindowProgram(argv0, programName);
     Form1 window;
     QObject::connect(&window, &Form1::Ended, [](int exitStatus) { EndAtOnce(exitStatus); });
     // The message text stays where the program keeps it until this returns: no copy of a long one.
-    MessageRest readRest;
-    if (rest != nullptr) {
-        readRest = [rest]() -> Result<PendingMessageView> {
-            BriefletMessage whole{};
-            BriefletFailure failure{};
-            if (rest->read(rest->context, &whole, &failure) == 0)
-                return std::unexpected(Failure{failure.action, failure.path, failure.reason});
-            return PendingMessageView(View(whole.from), View(whole.to), View(whole.message));
-        };
-    }
-    window.PresentMessage(Text(message->from), Text(message->to), View(message->message), std::move(readRest));
+    window.PresentMessage(Text(message->from), Text(message->to), View(message->message));
     // Ends here only through the close box, which leaves the message for the next start.
     return QApplication::exec();
-}
-
-extern "C" __attribute__((visibility("default"))) void BriefletPrepare()
-{
-    PrepareWindowProgram();
 }
 
 extern "C" __attribute__((visibility("default"))) int BriefletReportFailure(const char* argv0, const BriefletFailure* failure)

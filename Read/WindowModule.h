@@ -26,27 +26,13 @@ struct BriefletFailure {
     const char* reason;
 };
 
-// The rest of a message whose window opens with a start of its text only: `read` reads the whole
-// message into `whole` and returns 1, or returns 0 with `failure` set. The window calls it once,
-// on its own thread, once it is up; what it gives stays as it is until the window's call returns.
-struct BriefletRest {
-    int (*read)(void* context, BriefletMessage* whole, BriefletFailure* failure);
-    void* context;
-};
-
 // Shows the reader window with the message and runs until it is unloaded; returns the exit status.
-// With `rest` (else null) the message holds From, To and a start of the text, and the window
-// reads the whole through it. The message's texts must stay as they are until it returns: the
+// The message's texts must stay as they are until it returns: the
 // window keeps the message text where it is rather than copy it.
-typedef int (*BriefletRunReaderFn)(const char* argv0, const BriefletMessage* message, const BriefletRest* rest);
-// Gets ready, on any thread and before the window's call, what the window's start needs and needs
-// no application for (the font configuration): the program calls it on a thread of its own while
-// it still reads a long message.
-typedef void (*BriefletPrepareFn)(void);
+typedef int (*BriefletRunReaderFn)(const char* argv0, const BriefletMessage* message);
 // Shows the platform error report; returns the exit status (1).
 typedef int (*BriefletReportFailureFn)(const char* argv0, const BriefletFailure* failure);
 }
 
 #define BRIEFLET_RUN_READER "BriefletRunReader"
 #define BRIEFLET_REPORT_FAILURE "BriefletReportFailure"
-#define BRIEFLET_PREPARE "BriefletPrepare"

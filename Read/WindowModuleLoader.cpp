@@ -1,16 +1,12 @@
 #include "WindowModuleLoader.h"
 
-#include "DropFile.h"
 #include "DropText.h"
 #include "Failure.h"
 #include "WindowModule.h"
 
 #include <cstdio>
-#include <optional>
 #include <dlfcn.h>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -36,19 +32,8 @@ BriefletText Text(const std::string& text)
     return {text.data(), text.size()};
 }
 
-// The module's load started ahead by a WindowModulePreload, if any. What it loaded stays
-// loaded; the load that follows finds it there (or fails again and says why).
-std::thread preloading;
-
-void WaitForPreload()
-{
-    if (preloading.joinable())
-        preloading.join();
-}
-
 void* LoadSymbol(const char* name)
 {
-    WaitForPreload();
     const std::string path = ModulePath();
     if (path.empty()) {
         std::fprintf(stderr, "%s: cannot find the window module: the program's own path is unknown\n", programName);
@@ -67,31 +52,6 @@ void* LoadSymbol(const char* name)
 
 } // namespace
 
-WindowModulePreload::WindowModulePreload(bool start)
-{
-    if (!start || preloading.joinable())
-        return;
-    std::string path = ModulePath();
-    if (path.empty())
-        return;
-    try {
-        preloading = std::thread([path = std::move(path)] {
-            void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-            if (module == nullptr)
-                return;
-            if (auto prepare = reinterpret_cast<BriefletPrepareFn>(::dlsym(module, BRIEFLET_PREPARE)))
-                prepare();
-        });
-    } catch (const std::system_error&) {
-        // No thread to be had (a process limit, say): the module is loaded when it is needed.
-    }
-}
-
-WindowModulePreload::~WindowModulePreload()
-{
-    WaitForPreload();
-}
-
 void SetProgramName(const char* argv0)
 {
     if (argv0 != nullptr && *argv0 != '\0')
@@ -104,44 +64,7 @@ int RunReaderInWindowModule(const PendingMessage& message)
     if (run == nullptr)
         return 1;
     const BriefletMessage shown{Text(message.From), Text(message.To), Text(message.Message)};
-    return run(programName, &shown, nullptr);
-}
-
-namespace {
-
-// What the window's read of the rest of a message made, kept until the window is done.
-struct RestRead {
-    PendingMessageRead& file;
-    std::optional<PendingMessage> whole;
-    std::optional<Failure> failure;
-};
-
-int ReadRest(void* context, BriefletMessage* whole, BriefletFailure* failure)
-{
-    auto& rest = *static_cast<RestRead*>(context);
-    auto message = rest.file.Whole();
-    if (!message) {
-        rest.failure = message.error();
-        std::fprintf(stderr, "%s: %s\n", programName, Describe(*rest.failure).c_str());
-        *failure = {rest.failure->action.c_str(), rest.failure->path.c_str(), rest.failure->reason.c_str()};
-        return 0;
-    }
-    rest.whole = std::move(*message);
-    *whole = {Text(rest.whole->From), Text(rest.whole->To), Text(rest.whole->Message)};
-    return 1;
-}
-
-} // namespace
-
-int RunReaderInWindowModule(const PendingMessage& start, PendingMessageRead& rest)
-{
-    auto run = reinterpret_cast<BriefletRunReaderFn>(LoadSymbol(BRIEFLET_RUN_READER));
-    if (run == nullptr)
-        return 1;
-    RestRead read{rest, std::nullopt, std::nullopt};
-    const BriefletRest readRest{ReadRest, &read};
-    const BriefletMessage shown{Text(start.From), Text(start.To), Text(start.Message)};
-    return run(programName, &shown, &readRest);
+    return run(programName, &shown);
 }
 
 int ReportFailureInWindowModule(const Failure& failure)

@@ -6,13 +6,11 @@
 #                     window against an empty Qt window, a Qt window with one label and xmessage;
 #                     the reader's window for messages of 1 KB, 1 MB and the limit (16 MiB) and for
 #                     shapes a paste can make, against the 1 KB message, with peak memory
-#   lookup.sh         LookupField of an absent key against wc -l for 1 MB, 100 MB and 1 GB (and
-#                     mixed text at 100 MB)
 #   windows/windows.sh Brieflet.exe under Wine (64 and 32-bit) against minimal Win32 programs:
 #                     launch to window and the silent start, where the Windows build can be made
 #                     and run here
 # Everything they write goes into one temporary folder, removed at the end however the run ends;
-# the largest file is the 1 GB drop file, so about 1.2 GB must be free there. A run takes a few
+# the largest files are the 16 MiB drop files, so about 200 MB must be free there. A run takes a few
 # minutes. A part that fails is reported and the others still run; the status is then 1.
 #   bench/run.sh [BUILD_DIR]     (a build with the benchmark probes: BUILD_TESTING on, the default)
 set -uo pipefail
@@ -24,8 +22,8 @@ trap 'rm -rf "$work"' EXIT
 trap 'exit 1' INT TERM HUP
 export TMPDIR=$work
 free_mb=$(df -Pm "$work" | awk 'NR == 2 { print $4 }')
-if [ "$free_mb" -lt 1200 ]; then
-    echo "not enough free space in $work for the 1 GB drop file ($free_mb MB free)" >&2
+if [ "$free_mb" -lt 200 ]; then
+    echo "not enough free space in $work for the drop files ($free_mb MB free)" >&2
     exit 2
 fi
 
@@ -45,7 +43,6 @@ part() {
 }
 part startup bash "$here/startup.sh" "$build"
 part window bash "$here/window/window.sh" "$build"
-part lookup bash "$here/lookup.sh" "$build" 1 100 1000
 if command -v x86_64-w64-mingw32-gcc-posix >/dev/null && { command -v wine64 >/dev/null || [ -x /usr/lib/wine/wine64 ]; }; then
     part windows bash "$here/windows/windows.sh" "$build"
 fi

@@ -12,25 +12,6 @@
 
 const std::string MessageFilePath = BRIEFLET_DROP_PATH;
 
-namespace {
-
-// Runs `read` over the file's bytes; a missing file reads as no bytes and is never opened.
-template <class Read>
-Result<std::string> ReadFile(const std::string& path, Read read)
-{
-    if (!FileExists(path))
-        return std::string();
-    auto file = FileSource::Open(path);
-    if (!file)
-        return std::unexpected(file.error());
-    auto result = read(**file);
-    if (!result && result.error().path.empty())
-        result.error().path = path;
-    return result;
-}
-
-} // namespace
-
 Status WriteMessageFile(std::string_view sender, std::string_view recipient, std::string_view message)
 {
     return WriteMessageFileTo(MessageFilePath, sender, recipient, message);
@@ -42,63 +23,21 @@ Status WriteMessageFileTo(const std::string& path, std::string_view sender, std:
     return ReplaceFileInPlace(path, FormatMessageFile(sender, recipient, message));
 }
 
-Result<std::string> LookupField(std::string_view key, const std::string& path)
-{
-    return ReadFile(path, [key](ByteSource& source) { return LookupFieldIn(key, source); });
-}
-
-Result<std::string> ReadWholeMessage(const std::string& path)
-{
-    return ReadFile(path, [](ByteSource& source) { return ReadWholeMessageIn(source); });
-}
-
 Result<PendingMessage> ReadPendingMessage(const std::string& path)
 {
-    auto file = PendingMessageRead::Open(path);
-    if (!file)
-        return std::unexpected(file.error());
-    if (!*file)
-        return PendingMessage{};
-    return (*file)->Whole();
-}
-
-Result<std::optional<PendingMessageRead>> PendingMessageRead::Open(const std::string& path)
-{
-    auto file = OpenSharedFileRead(path);
-    if (!file)
-        return std::unexpected(file.error());
-    if (!*file)
-        return std::optional<PendingMessageRead>();
-    return std::optional<PendingMessageRead>(PendingMessageRead(std::move(**file), path));
-}
-
-Result<std::optional<PendingMessage>> PendingMessageRead::Start()
-{
-    if (file_.Size() > kLargestDropFile)
-        return std::optional<PendingMessage>();
-    auto first = file_.First(kFirstPartBytes);
-    if (!first)
-        return std::unexpected(first.error());
-    return PendingMessageStartIn(*first);
-}
-
-Result<PendingMessage> PendingMessageRead::Whole()
-{
-    auto content = file_.Whole();
+    auto content = ReadSharedFile(path);
     if (!content)
         return std::unexpected(content.error());
-    // A long message is made in the buffer the file was read into.
-    auto message = PendingMessageInPlace(std::move(*content));
-    if (!message && message.error().path.empty())
-        message.error().path = path_;
-    return message;
+    if (!*content)
+        return PendingMessage{};
+    return PendingMessageIn(**content);
 }
 
 Result<DeleteOutcome> DeleteShownMessage(const PendingMessageView& shown, const std::string& path)
 {
     auto removed = RemoveSharedFileIf(path, [&shown](std::string_view content) {
-        auto now = PendingMessageIn(content);
-        return now && PendingMessageView(*now) == shown;
+        const PendingMessage now = PendingMessageIn(content);
+        return PendingMessageView(now) == shown;
     });
     if (!removed)
         return std::unexpected(removed.error());

@@ -1,10 +1,9 @@
 #pragma once
 // The thin layer between the drop-file rules and the operating system. Paths are UTF-8 text.
-// Every function opens, uses and closes its file before it returns; a FileSource or a
-// SharedFileRead holds its file open only as long as it lives.
+// Every function opens, uses and closes its file before it returns.
 //
 // The drop file is shared: the composer writes it, the readers of every account read it and
-// delete it, any of them at any moment. OpenSharedFileRead, ReplaceFileInPlace and
+// delete it, any of them at any moment. ReadSharedFile, ReplaceFileInPlace and
 // RemoveSharedFileIf are the one protocol for that (docs/ARCHITECTURE.md, "How the two programs
 // share the drop file"): an advisory lock on the file itself, shared for reading and exclusive
 // for writing and deleting, waited for at most about a second; after the wait the operation goes
@@ -12,13 +11,11 @@
 // still works as before. None of them follows a symbolic link or opens anything but a regular
 // file, except in a race with whoever swaps one in, and then only to close it again unused.
 
-#include "ByteSource.h"
 #include "Failure.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,48 +35,11 @@ inline bool FileExists(const std::string& path)
     return FileSize(path).has_value();
 }
 
-// A file opened for reading, closed when the object goes.
-class FileSource final : public ByteSource {
-public:
-    static Result<std::unique_ptr<FileSource>> Open(const std::string& path);
-    ~FileSource() override;
-    Result<size_t> Read(char* buffer, size_t size) override;
-
-private:
-    FileSource(std::string path, std::intptr_t handle) : path_(std::move(path)), handle_(handle) {}
-    std::string path_;
-    std::intptr_t handle_;
-};
-
-// The shared file held open for reading under the shared lock, so that what is read of it is one
-// writer's bytes whole: the whole content in one go, or in two steps, its first bytes at once
-// (enough to decide about a long message and show its start) and the whole later, the lock held
-// in between. The lock ends with the whole read, or with the object.
-class SharedFileRead {
-public:
-    struct Held;  // the open file, as each system keeps it
-    explicit SharedFileRead(std::unique_ptr<Held> held);
-    SharedFileRead(SharedFileRead&&) noexcept;
-    SharedFileRead& operator=(SharedFileRead&&) noexcept;
-    ~SharedFileRead();
-
-    // The file's size when it was opened.
-    std::uint64_t Size() const;
-    // The first `size` bytes, or all of them when the file is shorter.
-    Result<std::string> First(size_t size);
-    // The whole content, once: the file is closed after it, and the lock let go, so that this
-    // program's own delete or save can lock it. A file larger than kLargestDropFile is a failure,
-    // found from its size alone.
-    Result<std::string> Whole();
-
-private:
-    std::unique_ptr<Held> held_;
-};
-
-// Opens the shared file for reading and takes the shared lock. std::nullopt when no regular file
-// stands at the path: nothing (also when it went between a caller's test and this open), a
-// symbolic link, a folder, a FIFO, a device.
-Result<std::optional<SharedFileRead>> OpenSharedFileRead(const std::string& path);
+// The shared file's whole content, read in one go under the shared lock, so that it is one
+// writer's bytes whole. std::nullopt when no regular file stands at the path: nothing (also when
+// it went between a caller's test and this open), a symbolic link, a folder, a FIFO, a device. A
+// file larger than kLargestDropFile is a failure, found from its size before a byte is read.
+Result<std::optional<std::string>> ReadSharedFile(const std::string& path);
 
 // Replaces the shared file's content with `bytes`, in place, under the exclusive lock: the
 // file is opened without creating it, or created exclusively when absent, and then made
@@ -105,5 +65,3 @@ Result<SharedRemoval> RemoveSharedFileIf(const std::string& path,
 // Creates a new file exclusively and writes `bytes`; a name already taken, by a file of any
 // kind, fails with FailureKind::AlreadyExists and is left alone.
 Status WriteNewFile(const std::string& path, std::string_view bytes);
-
-Status RemoveFile(const std::string& path);

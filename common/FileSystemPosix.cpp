@@ -311,9 +311,7 @@ Result<std::string> ReadContent(const SharedFile& file, const std::string& path)
     std::string content;
     // One byte more than the size, so that a file grown since its size was taken shows.
     size_t room = static_cast<size_t>(file.info.st_size) + 1;
-    // Room for twice the bytes: a message whose lone CRs each gain an LF is then made in this
-    // buffer (PendingMessageInPlace). Pages never written take no memory.
-    content.reserve(2 * room);
+    content.reserve(room);
     AdviseLargeBuffer(content.data(), content.capacity());
     PrefaultLargeBuffer(content.data(), room);
     for (;;) {
@@ -389,69 +387,17 @@ std::optional<std::uint64_t> FileSize(const std::string& path)
     return static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0));
 }
 
-Result<std::unique_ptr<FileSource>> FileSource::Open(const std::string& path)
-{
-    auto fd = OpenRegular(path, O_RDONLY, "open for reading");
-    if (!fd)
-        return std::unexpected(fd.error());
-    return std::unique_ptr<FileSource>(new FileSource(path, fd->Release()));
-}
-
-FileSource::~FileSource()
-{
-    ::close(static_cast<int>(handle_));
-}
-
-Result<size_t> FileSource::Read(char* buffer, size_t size)
-{
-    for (;;) {
-        const ssize_t n = ::read(static_cast<int>(handle_), buffer, size);
-        if (n >= 0)
-            return static_cast<size_t>(n);
-        if (errno != EINTR)
-            return std::unexpected(SystemFailure("read", path_, errno));
-    }
-}
-
-struct SharedFileRead::Held {
-    SharedFile file;
-    std::string path;
-};
-
-SharedFileRead::SharedFileRead(std::unique_ptr<Held> held) : held_(std::move(held)) {}
-SharedFileRead::SharedFileRead(SharedFileRead&&) noexcept = default;
-SharedFileRead& SharedFileRead::operator=(SharedFileRead&&) noexcept = default;
-SharedFileRead::~SharedFileRead() = default;
-
-std::uint64_t SharedFileRead::Size() const
-{
-    return static_cast<std::uint64_t>(held_->file.info.st_size);
-}
-
-Result<std::string> SharedFileRead::First(size_t size)
-{
-    std::string bytes;
-    if (auto read = ReadOnInto(bytes, size, held_->file.fd.get(), held_->path); !read)
-        return std::unexpected(read.error());
-    return bytes;
-}
-
-Result<std::string> SharedFileRead::Whole()
-{
-    auto content = ReadContent(held_->file, held_->path);
-    held_.reset();
-    return content;
-}
-
-Result<std::optional<SharedFileRead>> OpenSharedFileRead(const std::string& path)
+Result<std::optional<std::string>> ReadSharedFile(const std::string& path)
 {
     auto file = OpenShared(path, Purpose::Read);
     if (!file)
         return std::unexpected(file.error());
     if (!*file)
-        return std::optional<SharedFileRead>();
-    return std::optional<SharedFileRead>(
-        SharedFileRead(std::make_unique<SharedFileRead::Held>(SharedFileRead::Held{std::move(**file), path})));
+        return std::optional<std::string>();
+    auto content = ReadContent(**file, path);
+    if (!content)
+        return std::unexpected(content.error());
+    return std::optional<std::string>(std::move(*content));
 }
 
 Status ReplaceFileInPlace(const std::string& path, std::string_view bytes)
@@ -508,17 +454,4 @@ Status WriteNewFile(const std::string& path, std::string_view bytes)
     if (!fd.IsOpen())
         return std::unexpected(SystemFailure("create", path, errno));
     return WriteAndClose(std::move(fd), bytes, path);
-}
-
-Status RemoveFile(const std::string& path)
-{
-    // Only a file (or a link, which is the entry itself) is deleted; a FIFO, socket or device
-    // that stands at the path now is not ours to remove.
-    struct stat entry;
-    if (::lstat(path.c_str(), &entry) == 0 && !S_ISREG(entry.st_mode) && !S_ISLNK(entry.st_mode)
-        && !S_ISDIR(entry.st_mode))
-        return std::unexpected(NotRegular("delete", path, kNotRegular));
-    if (::unlink(path.c_str()) != 0)
-        return std::unexpected(SystemFailure("delete", path, errno));
-    return {};
 }

@@ -47,11 +47,6 @@ Failure LastFailure(std::string action, const std::string& path)
     return SystemFailure(std::move(action), path, GetLastError());
 }
 
-HANDLE AsHandle(std::intptr_t handle)
-{
-    return reinterpret_cast<HANDLE>(handle);
-}
-
 // Owns one open file handle and closes it when it goes.
 class FileHandle {
 public:
@@ -336,76 +331,17 @@ std::optional<std::uint64_t> FileSize(const std::string& path)
     return (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
 }
 
-Result<std::unique_ptr<FileSource>> FileSource::Open(const std::string& path)
-{
-    FileHandle file(CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!file.IsOpen())
-        return std::unexpected(LastFailure("open for reading", path));
-    // A pipe or a device swapped in after the existence test could make the reader wait forever.
-    if (GetFileType(file.get()) != FILE_TYPE_DISK)
-        return std::unexpected(Failure{"open for reading", path, "It is not a disk file"});
-    return std::unique_ptr<FileSource>(new FileSource(path, reinterpret_cast<std::intptr_t>(file.Release())));
-}
-
-FileSource::~FileSource()
-{
-    CloseHandle(AsHandle(handle_));
-}
-
-Result<size_t> FileSource::Read(char* buffer, size_t size)
-{
-    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(size, 1u << 30));
-    DWORD read = 0;
-    if (!ReadFile(AsHandle(handle_), buffer, chunk, &read, nullptr))
-        return std::unexpected(LastFailure("read", path_));
-    return static_cast<size_t>(read);
-}
-
-struct SharedFileRead::Held {
-    SharedFile shared;
-    std::string path;
-};
-
-SharedFileRead::SharedFileRead(std::unique_ptr<Held> held) : held_(std::move(held)) {}
-SharedFileRead::SharedFileRead(SharedFileRead&&) noexcept = default;
-SharedFileRead& SharedFileRead::operator=(SharedFileRead&&) noexcept = default;
-SharedFileRead::~SharedFileRead() = default;
-
-std::uint64_t SharedFileRead::Size() const
-{
-    return SizeOf(held_->shared.info);
-}
-
-Result<std::string> SharedFileRead::First(size_t size)
-{
-    HANDLE file = held_->shared.file.get();
-    if (auto moved = MoveTo(file, 0, held_->path, "read"); !moved)
-        return std::unexpected(moved.error());
-    std::string bytes(size, '\0');
-    auto filled = ReadFully(file, bytes.data(), size, held_->path);
-    if (!filled)
-        return std::unexpected(filled.error());
-    bytes.resize(*filled);
-    return bytes;
-}
-
-Result<std::string> SharedFileRead::Whole()
-{
-    auto content = ReadContent(held_->shared, held_->path);
-    held_.reset();
-    return content;
-}
-
-Result<std::optional<SharedFileRead>> OpenSharedFileRead(const std::string& path)
+Result<std::optional<std::string>> ReadSharedFile(const std::string& path)
 {
     auto shared = OpenShared(path, Purpose::Read);
     if (!shared)
         return std::unexpected(shared.error());
     if (!shared->file.IsOpen())
-        return std::optional<SharedFileRead>();
-    return std::optional<SharedFileRead>(
-        SharedFileRead(std::make_unique<SharedFileRead::Held>(SharedFileRead::Held{std::move(*shared), path})));
+        return std::optional<std::string>();
+    auto content = ReadContent(*shared, path);
+    if (!content)
+        return std::unexpected(content.error());
+    return std::optional<std::string>(std::move(*content));
 }
 
 Status ReplaceFileInPlace(const std::string& path, std::string_view bytes)
@@ -495,11 +431,4 @@ Status WriteNewFile(const std::string& path, std::string_view bytes)
         return std::unexpected(std::move(failure));
     }
     return WriteAndClose(std::move(file), bytes, path);
-}
-
-Status RemoveFile(const std::string& path)
-{
-    if (!DeleteFileW(WideFromUtf8(path).c_str()))
-        return std::unexpected(LastFailure("delete", path));
-    return {};
 }

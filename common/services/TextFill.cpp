@@ -55,30 +55,13 @@ using TextSource = std::function<bool(QString& into)>;
 constexpr qsizetype sourcePiece = 256 * 1024;
 constexpr qsizetype firstSourcePiece = 16 * 1024;
 
-// How long a text given by its start waits for its rest at most when the box is not painted.
-constexpr int restWaitMilliseconds = 1000;
-
-// UTF-8 bytes, decoded piece by piece; given by a start, the whole text follows on from there once
-// it is asked for (Complete), at the latest when the start has been handed out.
+// UTF-8 bytes, decoded piece by piece.
 class Utf8Text {
 public:
-    Utf8Text(std::string_view start, TextRest rest) : bytes_(start), rest_(std::move(rest)) {}
-
-    bool RestPending() const { return static_cast<bool>(rest_); }
-
-    void Complete()
-    {
-        if (!rest_)
-            return;
-        const std::optional<std::string_view> whole = std::exchange(rest_, {})();
-        if (whole)
-            bytes_ = *whole;
-    }
+    explicit Utf8Text(std::string_view bytes) : bytes_(bytes) {}
 
     bool Next(QString& into)
     {
-        if (offset_ >= bytes_.size())
-            Complete();
         if (offset_ >= bytes_.size())
             return false;
         const size_t piece = offset_ == 0 ? firstSourcePiece : sourcePiece;
@@ -90,7 +73,6 @@ public:
 
 private:
     std::string_view bytes_;
-    TextRest rest_;
     size_t offset_ = 0;
     // As QString::fromUtf8 reads, a byte-order mark at the start included.
     QStringDecoder decoder_{QStringConverter::Utf8};
@@ -214,18 +196,18 @@ public:
         return fill ? fill : new TextFill(box);
     }
 
-    void Start(std::string_view utf8, TextRest rest)
+    void Start(std::string_view utf8)
     {
         Stop();
         cuts_.clear();
         newCuts_.clear();
         QTextDocument* document = box_->document();
-        if (!rest && utf8.size() <= static_cast<size_t>(kBlockChars)) {
+        if (utf8.size() <= static_cast<size_t>(kBlockChars)) {
             // Short enough to go in at once, and to need no block of its own making.
             box_->setPlainText(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
             return;
         }
-        text_ = std::make_shared<Utf8Text>(utf8, std::move(rest));
+        text_ = std::make_shared<Utf8Text>(utf8);
         splitter_.emplace(Utf8Source(text_));
         document->setUndoRedoEnabled(false);
         document->clear();
@@ -244,12 +226,6 @@ public:
         }
         box_->viewport()->installEventFilter(this);
         box_->installEventFilter(this);
-        if (text_->RestPending()) {
-            QTimer::singleShot(restWaitMilliseconds, this, [text = std::weak_ptr<Utf8Text>(text_)] {
-                if (const auto pending = text.lock())
-                    pending->Complete();
-            });
-        }
     }
 
     void Insert(const QString& text)
@@ -391,8 +367,6 @@ private:
         sliceQueued_ = false;
         if (!splitter_)
             return;
-        if (text_)
-            text_->Complete();
         PutSlice();
         if (splitter_->AtEnd()) {
             Done();
@@ -479,9 +453,9 @@ private:
 
 } // namespace
 
-void FillTextBox(QPlainTextEdit* box, std::string_view utf8, TextRest rest)
+void FillTextBox(QPlainTextEdit* box, std::string_view utf8)
 {
-    TextFill::For(box)->Start(utf8, std::move(rest));
+    TextFill::For(box)->Start(utf8);
 }
 
 void InsertIntoTextBox(QPlainTextEdit* box, const QString& text)

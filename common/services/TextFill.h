@@ -21,8 +21,6 @@
 #include <QPlainTextEdit>
 #include <QString>
 
-#include <functional>
-#include <optional>
 #include <string_view>
 
 class QMimeData;
@@ -31,18 +29,11 @@ inline constexpr qsizetype kLinesKeptApart = 4096;
 inline constexpr qsizetype kBlockLines = 1024;
 inline constexpr qsizetype kBlockChars = 1024;
 
-// The rest of a text given by its start: called once, it gives the whole text, which begins with
-// the start given (a character and a line boundary there), or nothing to end the text there.
-using TextRest = std::function<std::optional<std::string_view>()>;
-
 // Replaces the box's text with `utf8` (UTF-8, read as QString::fromUtf8 reads it), where each LF, CR,
 // CR LF and paragraph separator ends a line, as QPlainTextEdit::setPlainText reads them; the undo
 // history starts afresh. A short text is put in whole, exactly as setPlainText would. The bytes
 // are not copied: they must stay as they are until the fill has ended or the box is gone.
-// With `rest`, `utf8` is only the start of the text: the rest is asked for at the first slice after
-// the first paint (or within a second of the call, painted or not), or at once when the box needs
-// more than the start before then; the fill goes on with the whole text from where it was.
-void FillTextBox(QPlainTextEdit* box, std::string_view utf8, TextRest rest = {});
+void FillTextBox(QPlainTextEdit* box, std::string_view utf8);
 
 // Inserts `text` at the box's cursor (in place of its selection), as a paste does, in the same
 // blocks as FillTextBox: as much as goes in within one slice at once, the rest in slices that

@@ -390,8 +390,10 @@ TEST_F(FileLayer, ImmutableDropFileKeepsItsMessage)
 
     // A read-only file is still found and read.
     EXPECT_TRUE(FileExists(path));
-    EXPECT_EQ(LookupField("From", path), "Old");
-    EXPECT_EQ(ReadWholeMessage(path), "keep me");
+    const auto read = ReadPendingMessage(path);
+    ASSERT_TRUE(read) << Describe(read.error());
+    EXPECT_EQ(read->From, "Old");
+    EXPECT_EQ(read->Message, "keep me");
 
     const auto deleted = DeleteShownMessage({"Old", "Timer", "keep me"}, path);
     ASSERT_FALSE(deleted);
@@ -424,12 +426,9 @@ TEST_F(FileLayer, PermissionsStopAnOrdinaryUser)
 
         // Found, since it exists, but unreadable: a failure, never an empty message.
         p.Expect(FileExists(At("secret.dat")), "an unreadable file counts as absent");
-        const auto from = LookupField("From", At("secret.dat"));
-        p.Expect(!from && from.error().action == "open for reading" && from.error().reason == std::strerror(EACCES),
-                 "lookup in an unreadable file: " + Describe(from));
-        const auto whole = ReadWholeMessage(At("secret.dat"));
-        p.Expect(!whole && whole.error().action == "open for reading",
-                 "whole read of an unreadable file: " + Describe(whole));
+        const auto read = ReadPendingMessage(At("secret.dat"));
+        p.Expect(!read && read.error().action == "open for reading" && read.error().reason == std::strerror(EACCES),
+                 "read of an unreadable file: " + Describe(read));
 
         const auto deleted = DeleteShownMessage({"Old", "Timer", "keep me"}, At("closed/messages.dat"));
         p.Expect(!deleted && deleted.error().action == "delete" && deleted.error().reason == std::strerror(EACCES),
@@ -567,59 +566,6 @@ INSTANTIATE_TEST_SUITE_P(Rows, FileExistsTest, testing::Values(
 // ---------------------------------------------------------------------------------------------
 // Reading: the lookup and the whole message over the file system
 
-struct ReadCase {
-    std::string name;
-    Setup setup;
-    std::string from;
-    std::string message;
-};
-
-using ReadTest = FileTable<ReadCase>;
-
-TEST_P(ReadTest, ReadsWhatTheFileHolds)
-{
-    const ReadCase& row = GetParam();
-    const std::string path = row.setup(scene_);
-    ASSERT_FALSE(HasFatalFailure());
-    const auto kind = KindAt(path);
-
-    const auto from = LookupField("From", path);
-    const auto message = ReadWholeMessage(path);
-
-    ASSERT_TRUE(from) << Describe(from);
-    ASSERT_TRUE(message) << Describe(message);
-    EXPECT_EQ(*from, row.from);
-    EXPECT_EQ(*message, row.message);
-    EXPECT_EQ(KindAt(path), kind) << "reading changed what stands at the path";
-}
-
-std::vector<ReadCase> ReadCases()
-{
-    // Many lines first, so the match comes after several of the reader's chunks.
-    std::string large = "[msg]\r\n";
-    while (large.size() < 300000)
-        large += "note=" + std::string(90, 'n') + "\r\n";
-    large += "from=Ann\r\nmessage=far down\r\n";
-    return {
-        {"Example", [](Scene& s) { Put(s.At("m"), kExampleDropFile); return s.At("m"); }, "Ann", kExampleMessage},
-        {"EmptyMessage", [](Scene& s) { Put(s.At("m"), kEmpty); return s.At("m"); }, "", ""},
-        {"ZeroBytes", [](Scene& s) { Put(s.At("m"), ""); return s.At("m"); }, "", ""},
-        {"Missing", [](Scene& s) { return s.At("m"); }, "", ""},
-        {"MissingFolder", [](Scene& s) { return s.At("nowhere/m"); }, "", ""},
-        {"Directory", [](Scene& s) { ::mkdir(s.At("m").c_str(), 0755); return s.At("m"); }, "", ""},
-        // Never opened: an open would block until a writer came.
-        {"Fifo", [](Scene& s) { MakeFifo(s.At("m")); return s.At("m"); }, "", ""},
-        {"LinkToFile",
-         [](Scene& s) { Put(s.At("t"), kExampleDropFile); MakeLink(s.At("t"), s.At("m")); return s.At("m"); },
-         "Ann", kExampleMessage},
-        {"DanglingLink", [](Scene& s) { MakeLink(s.At("t"), s.At("m")); return s.At("m"); }, "", ""},
-        {"CrOnly", [](Scene& s) { Put(s.At("m"), "[msg]\rfrom=Ann\rto=Bob\rmessage=a\rb\r"); return s.At("m"); }, "Ann", "a\r\nb"},
-        {"LargeFile", [large](Scene& s) { Put(s.At("m"), large); return s.At("m"); }, "Ann", "far down"},
-    };
-}
-
-INSTANTIATE_TEST_SUITE_P(Rows, ReadTest, testing::ValuesIn(ReadCases()), RowName<ReadCase>);
-
 // ---------------------------------------------------------------------------------------------
 // Deleting the shown message
 
@@ -754,6 +700,11 @@ TEST_P(ReadPendingMessageTest, ReadsOnlyARegularFileAndNoHugeOne)
 
 std::vector<ReadCaseShared> ReadPendingCases()
 {
+    // Many lines first, so the match comes far into the file.
+    std::string large = "[msg]\r\n";
+    while (large.size() < 300000)
+        large += "note=" + std::string(90, 'n') + "\r\n";
+    large += "from=Ann\r\nmessage=far down\r\n";
     const std::string tooLarge = "fails: read: It is larger than 16 MiB, more than any message";
     return {
         {"Example", [](Scene& s) { Put(s.At("m"), kExampleDropFile); return s.At("m"); },
@@ -772,6 +723,9 @@ std::vector<ReadCaseShared> ReadPendingCases()
         {"Socket", [](Scene& s) { MakeSocket(s.At("m")); return s.At("m"); }, "no message"},
         {"Device", [](Scene&) { return std::string("/dev/zero"); }, "no message"},
         // Reading through a second name harms nothing; only the writer refuses one.
+        {"CrOnly", [](Scene& s) { Put(s.At("m"), "[msg]\rfrom=Ann\rto=Bob\rmessage=a\rb\r"); return s.At("m"); },
+         "shows Ann/Bob/a\r\nb"},
+        {"LargeFile", [large](Scene& s) { Put(s.At("m"), large); return s.At("m"); }, "shows Ann//far down"},
         {"HardLinkIsRead",
          [](Scene& s) { Put(s.At("t"), kExampleDropFile); MakeHardLink(s.At("t"), s.At("m")); return s.At("m"); },
          "shows Ann/Bob/Lunch at one\r\nin the canteen"},
@@ -974,26 +928,19 @@ TEST_F(FileLayer, StuckLockHolderOnlyDelays)
     }
 }
 
-// The reader's read in two steps holds the shared lock from the open until the whole is read, and
-// no longer: a save cannot lock the file in between, and the reader's own delete afterwards can.
-TEST_F(FileLayer, ReadInTwoStepsLocksUntilTheWhole)
+// The reader's one read lets the lock go as soon as the file is read: its own delete afterwards,
+// and anybody's save, can lock the file.
+TEST_F(FileLayer, ReadLetsTheLockGoOnceRead)
 {
     const std::string path = At("messages.dat");
     const std::string text(200000, 'x');
     Put(path, FormatMessageFile("Ann", "Bob", text));
-    auto file = PendingMessageRead::Open(path);
-    ASSERT_TRUE(file && *file);
-    const auto start = (*file)->Start();
-    ASSERT_TRUE(start && *start);
-    EXPECT_EQ((**start).From, "Ann");
-    EXPECT_TRUE(text.starts_with((**start).Message));
-    const int other = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(other, 0);
-    EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0) << "not locked between the steps";
-    const auto whole = (*file)->Whole();
+    const auto whole = ReadPendingMessage(path);
     ASSERT_TRUE(whole) << Describe(whole.error());
     EXPECT_EQ(whole->Message, text);
-    EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0) << "still locked after the whole was read";
+    const int other = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0) << "still locked after the file was read";
     ::close(other);
     const auto deleted = DeleteShownMessage(*whole, path);
     EXPECT_TRUE(deleted && *deleted == DeleteOutcome::Deleted) << Describe(deleted);

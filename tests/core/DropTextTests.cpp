@@ -1,7 +1,7 @@
 // The drop file's line format on bytes in memory: what the composer writes, how the reader looks
 // a field up, reads the whole message and decides whether one is waiting, and how lines are cut.
 #include "DropText.h"
-#include "PieceSource.h"
+#include "ReferenceDropText.h"
 
 #include "Fixtures.h"
 #include "TableRows.h"
@@ -19,41 +19,12 @@ using namespace std::string_literals;
 using fixtures::kExampleDropFile;
 using fixtures::kExampleMessage;
 
-constexpr size_t kChunk = kReadSize;
-
-
-// Hands out its bytes, then fails as a disk would.
-class FailingSource final : public ByteSource {
-public:
-    explicit FailingSource(std::string_view bytes) : bytes_(bytes) {}
-    Result<size_t> Read(char* buffer, size_t size) override
-    {
-        if (bytes_.empty())
-            return std::unexpected(Failure{"read", "/dev/sdz", "Input/output error"});
-        const size_t n = std::min(size, bytes_.size());
-        std::copy_n(bytes_.data(), n, buffer);
-        bytes_.remove_prefix(n);
-        return n;
-    }
-
-private:
-    std::string_view bytes_;
-};
+// As long as a read of the file once was: lines of it, and breaks at its edges, stay in the tables.
+constexpr size_t kChunk = 48 * 1024;
 
 std::string Lookup(std::string_view key, std::string_view bytes)
 {
-    MemorySource source(bytes);
-    auto value = LookupFieldIn(key, source);
-    EXPECT_TRUE(value.has_value());
-    return value.value_or("<failed>");
-}
-
-std::string WholeMessage(std::string_view bytes)
-{
-    MemorySource source(bytes);
-    auto value = ReadWholeMessageIn(source);
-    EXPECT_TRUE(value.has_value());
-    return value.value_or("<failed>");
+    return LookupField(key, bytes);
 }
 
 // Rows print as their names, not as their bytes.
@@ -115,9 +86,9 @@ struct LookupCase {
     std::string value;
 };
 
-class LookupFieldInTest : public testing::TestWithParam<LookupCase> {};
+class LookupFieldTest : public testing::TestWithParam<LookupCase> {};
 
-TEST_P(LookupFieldInTest, YieldsTheFirstMatchingValue)
+TEST_P(LookupFieldTest, YieldsTheFirstMatchingValue)
 {
     const LookupCase& row = GetParam();
     EXPECT_EQ(Lookup(row.key, row.file), row.value);
@@ -126,7 +97,7 @@ TEST_P(LookupFieldInTest, YieldsTheFirstMatchingValue)
 std::vector<LookupCase> LookupCases()
 {
     const std::string later = "[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=Hi\r\nto=Eve\r\nfrom=Mallory\r\n";
-    // The line before "from=" ends with a CR LF split across the reader's chunk boundary.
+    // The line before "from=" is long, ended by CR LF.
     const std::string straddling = std::string(kChunk - 1, 'x') + "\r\nfrom=Ann\r\n";
     const std::string lfOnly = "[msg]\nfrom=Ann\nto=Bob\nmessage=Hi\n";
     return {
@@ -175,12 +146,11 @@ std::vector<LookupCase> LookupCases()
     };
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, LookupFieldInTest, testing::ValuesIn(LookupCases()), RowName<LookupCase>);
+INSTANTIATE_TEST_SUITE_P(Rows, LookupFieldTest, testing::ValuesIn(LookupCases()), RowName<LookupCase>);
 
-// The lookup passes over most lines by their first byte alone, finding the CRs many bytes at a
-// time. Each row's lines follow lines to be passed over whose length is tried one by one, and the
-// bytes arrive in reads of several sizes, so the row's CR, its LF and the first byte after them
-// fall at every place of a read and of the scan's 64-byte blocks.
+// The lookup passes over most lines by their first byte alone. Each row's lines follow lines to
+// be passed over, the last of them of every length up to 140, so the row's CR, its LF and the
+// first byte after them fall at every offset.
 struct LookupAcrossReadsCase {
     std::string name;
     std::string after;  // the bytes after the lines passed over, whose last line they end
@@ -190,18 +160,13 @@ struct LookupAcrossReadsCase {
 
 class LookupAcrossReadsTest : public testing::TestWithParam<LookupAcrossReadsCase> {};
 
-TEST_P(LookupAcrossReadsTest, FindsTheSameWhereverTheReadsEnd)
+TEST_P(LookupAcrossReadsTest, FindsTheSameWhereverTheLinesEnd)
 {
     const LookupAcrossReadsCase& row = GetParam();
     const std::string passedOver = "and then\r\nwe\rwent\r\n\r\n";
-    for (const size_t piece : {size_t{1}, size_t{2}, size_t{3}, size_t{64}, size_t{65}, size_t{66}, size_t{67}, kChunk}) {
-        for (size_t length = 0; length <= 140; ++length) {
-            const std::string file = passedOver + passedOver + std::string(length, 'a') + row.after;
-            PieceSource source(file, piece);
-            auto value = LookupFieldIn(row.key, source);
-            ASSERT_TRUE(value.has_value());
-            ASSERT_EQ(*value, row.value) << "reads of " << piece << ", a line of " << length << " before";
-        }
+    for (size_t length = 0; length <= 140; ++length) {
+        const std::string file = passedOver + passedOver + std::string(length, 'a') + row.after;
+        ASSERT_EQ(LookupField(row.key, file), row.value) << "a line of " << length << " before";
     }
 }
 
@@ -231,22 +196,17 @@ struct WholeCase {
     bool waiting;
 };
 
-class ReadWholeMessageInTest : public testing::TestWithParam<WholeCase> {};
+class WholeMessageTest : public testing::TestWithParam<WholeCase> {};
 
-// Read line by line from a source, and in one pass over the bytes in memory as the reader does,
-// into a string of its own or in the bytes' buffer.
-TEST_P(ReadWholeMessageInTest, JoinsEveryLineFromTheMessageLine)
+// As the reader reads it, and as the plain reading of the rules gives it.
+TEST_P(WholeMessageTest, JoinsEveryLineFromTheMessageLine)
 {
     const WholeCase& row = GetParam();
     const std::string message = WholeMessage(row.file);
     EXPECT_EQ(message, row.message);
     EXPECT_EQ(IsMessageWaiting(message), row.waiting);
-    const auto pending = PendingMessageIn(row.file);
-    ASSERT_TRUE(pending.has_value());
-    EXPECT_EQ(pending->Message, row.message);
-    const auto inPlace = PendingMessageInPlace(row.file);
-    ASSERT_TRUE(inPlace.has_value());
-    EXPECT_EQ(inPlace->Message, row.message);
+    EXPECT_EQ(PendingMessageIn(row.file).Message, row.message);
+    EXPECT_EQ(reference::WholeMessage(row.file), row.message);
 }
 
 std::vector<WholeCase> WholeCases()
@@ -286,20 +246,18 @@ std::vector<WholeCase> WholeCases()
     };
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, ReadWholeMessageInTest, testing::ValuesIn(WholeCases()), RowName<WholeCase>);
+INSTANTIATE_TEST_SUITE_P(Rows, WholeMessageTest, testing::ValuesIn(WholeCases()), RowName<WholeCase>);
 
-// The reader's one pass over the bytes in memory gives what the line-by-line read gives, for
-// every mix of the pieces that decide it: breaks of each kind (lone CRs side by side, as the
-// pass takes 16 bytes at a time), LFs inside lines, lines that are not UTF-8, and a last line
-// with and without its break, each at every offset from the start of the message.
-TEST(WholeMessageInMemory, GivesWhatTheLineByLineReadGives)
+// The parser gives what the plain reading of the rules gives, for every mix of the pieces that
+// decide it: breaks of each kind (lone CRs side by side), LFs inside lines, lines that are not
+// UTF-8, and a last line with and without its break, each at every offset from the start of the
+// message.
+TEST(WholeMessage, GivesWhatThePlainReadingGives)
 {
     const std::vector<std::string> pieces = {
         "", "\r", "\r\n", "\n", "\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r", "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n",
         "text with spaces", std::string(40, 'x'), "\xC3\xA9", "\xE9", "\xF0\x9F\x98", "\xED\xA0\x80", "\0"s,
     };
-    // A short header leaves fewer bytes before the message than it has lone CRs, so that the
-    // text is spread towards the end of its buffer; the long one lets most fit by moving forward.
     size_t compared = 0;
     for (const bool withHeader : {true, false}) {
         const std::string header = withHeader ? "[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=" : "message=";
@@ -308,15 +266,10 @@ TEST(WholeMessageInMemory, GivesWhatTheLineByLineReadGives)
                 for (const std::string& b : pieces) {
                     for (const std::string& end : {""s, "\r"s, "\r\n"s, "\xE9\r\n"s}) {
                         const std::string file = header + std::string(offset, 'm') + a + "\r" + b + a + "\r\n" + b + end;
-                        const std::string expected = WholeMessage(file);
-                        const auto pending = PendingMessageIn(file);
-                        ASSERT_TRUE(pending.has_value());
-                        ASSERT_EQ(pending->Message, expected) << testing::PrintToString(file);
-                        EXPECT_EQ(pending->From, withHeader ? "Ann" : "");
-                        EXPECT_EQ(pending->To, withHeader ? "Bob" : "");
-                        const auto inPlace = PendingMessageInPlace(file);
-                        ASSERT_TRUE(inPlace.has_value());
-                        ASSERT_EQ(*inPlace, *pending) << testing::PrintToString(file);
+                        const PendingMessage pending = PendingMessageIn(file);
+                        ASSERT_EQ(pending.Message, reference::WholeMessage(file)) << testing::PrintToString(file);
+                        EXPECT_EQ(pending.From, withHeader ? "Ann" : "");
+                        EXPECT_EQ(pending.To, withHeader ? "Bob" : "");
                         ++compared;
                     }
                 }
@@ -326,103 +279,15 @@ TEST(WholeMessageInMemory, GivesWhatTheLineByLineReadGives)
     EXPECT_GT(compared, 0u);
 }
 
-// Long runs of lone CRs, more than the pass counts in one go, in both directions of the move.
-TEST(WholeMessageInMemory, LongRunsOfLoneCrs)
+// Long runs of lone CRs, each given its LF.
+TEST(WholeMessage, LongRunsOfLoneCrs)
 {
     for (const std::string& header : {"[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage="s, "message="s}) {
         for (const size_t run : {size_t{4079}, size_t{4097}, size_t{70001}}) {
             const std::string file = header + "a" + std::string(run, '\r') + "b\r\n" + std::string(run, '\r') + "\r\nc";
-            const auto pending = PendingMessageIn(file);
-            ASSERT_TRUE(pending.has_value());
-            const auto inPlace = PendingMessageInPlace(file);
-            ASSERT_TRUE(inPlace.has_value());
-            ASSERT_EQ(inPlace->Message.size(), pending->Message.size()) << run;
-            EXPECT_EQ(*inPlace, *pending) << run;
-        }
-    }
-}
-
-// The first part of a long drop file never tells more than the whole file: wherever the part
-// ends, what it gives (From, To, a start of the text) is what the whole file gives, the text a
-// start of the whole one. Cut through a key, a value, a CR LF, a UTF-8 sequence, a line that turns
-// out not UTF-8 later, and before any line of the text that is not blank.
-TEST(PendingMessageStartIn, NeverTellsMoreThanTheWholeFile)
-{
-    struct File {
-        std::string bytes;
-        bool toldWhole;  // whether the whole file itself, as a first part, tells
-    };
-    const std::vector<File> files = {
-        {"[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=Lunch at one\r\nin the canteen\r\n", true},
-        {"message=first\r\nfrom=Ann\r\nto=Bob\r\n", true},
-        {"to=Bob\r\n  FROM=Ann  \r\nmessage=\r\n\r\n   \r\n\nx\r\n", true},
-        {"from=Ann\r\nto=Bob\r\nmessage=caf\xC3\xA9 \xE9t\xE9\rnext\r\r\n\xF0\x9F\x98\x80\r\n", true},
-        {"from=Ann\r\nto=Bob\r\nmessage=" + std::string(300, 'x') + "\xE9" + std::string(50, 'y'), false},
-        {"from=Ann\r\nto=Bob\r\nmessage=ok\r\n" + std::string(300, 'x') + "\xC3\xA9" + std::string(50, 'y'), true},
-        {"from=Ann\r\nto=Bob\r\nmessage=" + std::string(300, 'x'), true},
-        {"from=Ann\r\nmessage=no recipient line\r\n", false},
-        {"from=Ann\r\nto=Bob\r\nmessage= \r\n \r", false},
-        {"\xEF\xBB\xBF" "[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=a\r\n\r\n\n\r\nb\0c\r\n"s, true},
-    };
-    size_t told = 0;
-    for (const File& file : files) {
-        const auto whole = PendingMessageIn(file.bytes);
-        ASSERT_TRUE(whole.has_value());
-        for (size_t cut = 0; cut <= file.bytes.size(); ++cut) {
-            const auto start = PendingMessageStartIn(std::string_view(file.bytes).substr(0, cut));
-            if (cut == file.bytes.size()) {
-                EXPECT_EQ(start.has_value(), file.toldWhole) << testing::PrintToString(file.bytes);
-            }
-            if (!start)
-                continue;
-            ++told;
-            EXPECT_EQ(start->From, whole->From) << testing::PrintToString(file.bytes.substr(0, cut));
-            EXPECT_EQ(start->To, whole->To) << testing::PrintToString(file.bytes.substr(0, cut));
-            EXPECT_TRUE(whole->Message.starts_with(start->Message))
-                << testing::PrintToString(start->Message) << " is no start of " << testing::PrintToString(whole->Message);
-            EXPECT_TRUE(IsMessageWaiting(whole->Message));
-        }
-    }
-    EXPECT_GT(told, 300u);
-}
-
-// A file far larger than any message, planted at the drop path, ends in a failure rather than in
-// all memory taken; a lookup over many ordinary lines is not limited.
-TEST(Limits, OverlongLineOrMessageIsAFailure)
-{
-    const std::string overlong = "[msg]\r\nfrom=" + std::string(kLongestText, 'x') + "\r\nto=Bob\r\n";
-    MemorySource longLine(overlong);
-    const auto to = LookupFieldIn("To", longLine);
-    ASSERT_FALSE(to);
-    EXPECT_EQ(to.error().action, "read");
-
-    std::string manyLines = "message=x\r\n";
-    const std::string line(1024 * 1024 - 2, 'y');
-    while (manyLines.size() <= kLongestText)
-        manyLines.append(line).append("\r\n");
-    MemorySource forWhole(manyLines);
-    EXPECT_FALSE(ReadWholeMessageIn(forWhole));
-    manyLines.append("to=Bob\r\n");
-    MemorySource forLookup(manyLines);
-    EXPECT_EQ(LookupFieldIn("To", forLookup).value_or("<failed>"), "Bob");
-}
-
-// A line of exactly the limit is read, one byte more is a failure, whether the line is passed
-// over (it cannot start the key) or looked at, and wherever its CR falls: here on the last byte
-// of a read, where the reader must wait for the next read to see whether an LF follows.
-TEST(Limits, LineOfExactlyTheLimitIsReadWhereverItsCrFalls)
-{
-    size_t start = (kReadSize - 1 - kLongestText % kReadSize) % kReadSize;  // the CR ends a read
-    if (start < 2)
-        start += kReadSize;
-    const std::string before = std::string(start - 2, 'b') + "\r\n";
-    for (const char first : {'a', 't'}) {
-        for (const size_t extra : {size_t{0}, size_t{1}}) {
-            const std::string file = before + std::string(kLongestText + extra, first) + "\r\nto=Bob\r\n";
-            MemorySource source(file);
-            const auto to = LookupFieldIn("To", source);
-            EXPECT_EQ(to.has_value(), extra == 0) << "a line of " << first << ", " << extra << " past the limit";
-            EXPECT_EQ(to.value_or(""), extra == 0 ? "Bob" : "");
+            const std::string message = WholeMessage(file);
+            ASSERT_EQ(message.size(), 4 * run + 7) << run;
+            EXPECT_EQ(message, reference::WholeMessage(file)) << run;
         }
     }
 }
@@ -483,7 +348,7 @@ std::vector<RoundTripCase> RoundTripCases()
 INSTANTIATE_TEST_SUITE_P(Rows, RoundTripTest, testing::ValuesIn(RoundTripCases()), RowName<RoundTripCase>);
 
 // ---------------------------------------------------------------------------------------------
-// Cutting lines, with reads of any size, across the reader's chunks.
+// Cutting lines.
 
 struct LinesCase {
     std::string name;
@@ -491,28 +356,19 @@ struct LinesCase {
     std::vector<std::string> lines;
 };
 
-class LineReaderTest : public testing::TestWithParam<std::tuple<LinesCase, size_t>> {};
+class MessageLinesTest : public testing::TestWithParam<LinesCase> {};
 
-TEST_P(LineReaderTest, CutsAtCrOrCrLfOnly)
+// The lines after "message=" come out joined by CR LF, so the message shows where lines were cut.
+TEST_P(MessageLinesTest, CutsAtCrOrCrLfOnly)
 {
-    const auto& [row, piece] = GetParam();
-    PieceSource source(row.bytes, piece);
-    LineReader reader(source);
-    std::vector<std::string> lines;
-    std::string_view line;
-    for (;;) {
-        auto more = reader.Next(line);
-        ASSERT_TRUE(more.has_value());
-        if (!*more)
-            break;
-        lines.emplace_back(line);
-    }
-    // Compared by length first, so a failure on a chunk-long line prints something readable.
-    ASSERT_EQ(lines.size(), row.lines.size());
-    for (size_t i = 0; i < lines.size(); ++i) {
-        ASSERT_EQ(lines[i].size(), row.lines[i].size()) << "line " << i;
-        EXPECT_TRUE(lines[i] == row.lines[i]) << "line " << i;
-    }
+    const LinesCase& row = GetParam();
+    std::string joined;
+    for (size_t i = 0; i < row.lines.size(); ++i)
+        joined += (i == 0 ? "" : "\r\n") + row.lines[i];
+    const std::string message = WholeMessage("message=" + row.bytes);
+    // Compared by length first, so a failure on a long line prints something readable.
+    ASSERT_EQ(message.size(), joined.size());
+    EXPECT_TRUE(message == joined);
 }
 
 std::vector<LinesCase> LinesCases()
@@ -543,47 +399,6 @@ std::vector<LinesCase> LinesCases()
     };
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, LineReaderTest,
-                         testing::Combine(testing::ValuesIn(LinesCases()),
-                                          testing::Values(size_t{1}, size_t{3}, kChunk, size_t{1} << 20)),
-                         [](const testing::TestParamInfo<std::tuple<LinesCase, size_t>>& info) {
-                             return std::get<0>(info.param).name + "_ReadsOf" + std::to_string(std::get<1>(info.param));
-                         });
-
-// ---------------------------------------------------------------------------------------------
-// A failing read is reported as it came, never taken for the end of the file.
-
-TEST(ReadFailure, ReachesTheCaller)
-{
-    const std::string head = "[msg]\r\nfrom=Ann\r\n";
-    {
-        FailingSource source(head);
-        // The match comes before the failing read, and the lookup stops there.
-        auto from = LookupFieldIn("From", source);
-        ASSERT_TRUE(from.has_value());
-        EXPECT_EQ(*from, "Ann");
-    }
-    {
-        FailingSource source(head);
-        auto to = LookupFieldIn("To", source);
-        ASSERT_FALSE(to.has_value());
-        EXPECT_EQ(to.error().action, "read");
-        EXPECT_EQ(to.error().path, "/dev/sdz");
-        EXPECT_EQ(to.error().reason, "Input/output error");
-    }
-    {
-        FailingSource source(head + "message=Hi\r\n");
-        auto message = ReadWholeMessageIn(source);
-        ASSERT_FALSE(message.has_value());
-        EXPECT_EQ(message.error().action, "read");
-    }
-    {
-        FailingSource source("a\r");
-        LineReader reader(source);
-        std::string_view line;
-        // The CR could be half of a CR LF, so the reader must read on, and that read fails.
-        EXPECT_FALSE(reader.Next(line).has_value());
-    }
-}
+INSTANTIATE_TEST_SUITE_P(Rows, MessageLinesTest, testing::ValuesIn(LinesCases()), RowName<LinesCase>);
 
 } // namespace

@@ -58,17 +58,8 @@ Start ReaderStart(PendingMessage& shown)
     auto message = ReadPendingMessage(g_path);
     if (!message)
         return Start::Failed;
-#ifdef EXCHANGE_STRESS_SEPARATE_DECISION
-    // The earlier start-up decided on a read of its own.
-    auto decision = ReadWholeMessage(g_path);
-    if (!decision)
-        return Start::Failed;
-    if (!IsMessageWaiting(*decision))
-        return Start::Nothing;
-#else
     if (!IsMessageWaiting(message->Message))
         return Start::Nothing;
-#endif
     shown = std::move(*message);
     return Start::Shown;
 }

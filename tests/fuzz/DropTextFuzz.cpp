@@ -1,14 +1,13 @@
-// Fuzz target for the drop file's line format: each input is the bytes of a drop file. The fast
-// line reader and lookup are checked against a plain, slow reading of the same rules, and against
-// what those rules imply on their own: lines never hold a CR, keys ignore letter case, spaces
-// before a key change nothing, the whole message starts with the looked-up message line, and
-// what the composer writes reads back. The reader's one pass over a whole file in memory must give
-// what the line-by-line read gives, and what a first part of the file tells must agree with it.
-// The text conversions come along, as every line goes through them, and the UTF-8 validation is
-// checked against a byte-by-byte one.
+// Fuzz target for the drop file's line format: each input is the bytes of a drop file. The
+// parser's lookup and whole message are checked against a plain, slow reading of the same rules
+// (tests/core/ReferenceDropText.h), and against what those rules imply on their own: values never
+// hold a CR, keys ignore letter case, spaces before a key change nothing, the whole message starts
+// with the looked-up message line, and what the composer writes reads back. The text conversions
+// come along, as every line goes through them, and the UTF-8 validation is checked against a
+// byte-by-byte one.
 #include "DropText.h"
 #include "Cp1252Encoding.h"
-#include "PieceSource.h"
+#include "ReferenceDropText.h"
 #include "ReferenceUtf8.h"
 #include "TextCodec.h"
 
@@ -21,8 +20,6 @@
 #include <vector>
 
 namespace {
-
-constexpr size_t kChunk = kReadSize;
 
 void Check(bool holds, const char* what, std::string_view detail = {})
 {
@@ -39,125 +36,14 @@ void Check(bool holds, const char* what, std::string_view detail = {})
 }
 
 
-template <class T>
-T Get(Result<T> result)
-{
-    Check(result.has_value(), "a read from memory failed");
-    return std::move(*result);
-}
-
-std::vector<std::string> LinesOf(ByteSource& source)
-{
-    LineReader reader(source);
-    std::vector<std::string> lines;
-    std::string_view line;
-    while (Get(reader.Next(line)))
-        lines.emplace_back(line);
-    return lines;
-}
-
 std::string Lookup(std::string_view key, std::string_view bytes)
 {
-    MemorySource source(bytes);
-    return Get(LookupFieldIn(key, source));
+    return LookupField(key, bytes);
 }
 
-std::string WholeMessage(std::string_view bytes)
-{
-    MemorySource source(bytes);
-    return Get(ReadWholeMessageIn(source));
-}
-
-// --- The rules, read the slow and obvious way -------------------------------------------------
-// (ReferenceValidUtf8Length: tests/core/ReferenceUtf8.h)
-
-// A line as UTF-8 when the reference finds it valid, else each byte as Windows-1252.
-std::string ReferenceDecode(std::string_view line)
-{
-    if (ReferenceValidUtf8Length(line) == line.size())
-        return std::string(line);
-    std::string text;
-    for (const char c : line)
-        text += Cp1252ToUtf8(std::string_view(&c, 1));
-    return text;
-}
-
-// Each CR or CR LF ends a line; a lone LF is text; the last line may end at the end.
-std::vector<std::string> ReferenceLines(std::string_view bytes)
-{
-    std::vector<std::string> lines;
-    std::string line;
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] != '\r') {
-            line += bytes[i];
-            continue;
-        }
-        lines.push_back(line);
-        line.clear();
-        if (i + 1 < bytes.size() && bytes[i + 1] == '\n')
-            ++i;
-    }
-    if (!line.empty())
-        lines.push_back(line);
-    return lines;
-}
-
-std::string_view TrimLeft(std::string_view s)
-{
-    while (!s.empty() && s.front() == ' ')
-        s.remove_prefix(1);
-    return s;
-}
-
-std::string_view TrimRight(std::string_view s)
-{
-    while (!s.empty() && s.back() == ' ')
-        s.remove_suffix(1);
-    return s;
-}
-
-// The text after the "=" of a line whose key is `key`, left untrimmed at its end; false when the
-// line has another key or none.
-bool ReferenceValue(std::string_view key, std::string_view line, std::string_view& value)
-{
-    const std::string_view start = TrimLeft(line);
-    const size_t equals = TrimRight(start).find('=');
-    if (equals == std::string_view::npos)
-        return false;
-    if (LowerCase(DecodeFileLine(start.substr(0, equals))) != LowerCase(key))
-        return false;
-    value = start.substr(equals + 1);
-    return true;
-}
-
-std::string ReferenceLookup(std::string_view key, std::string_view bytes)
-{
-    for (const std::string& line : ReferenceLines(bytes)) {
-        std::string_view value;
-        if (ReferenceValue(key, line, value))
-            return DecodeFileLine(TrimRight(value));
-    }
-    return {};
-}
-
-std::string ReferenceWholeMessage(std::string_view bytes)
-{
-    std::string message;
-    bool found = false;
-    for (const std::string& line : ReferenceLines(bytes)) {
-        std::string_view value;
-        if (found)
-            message += "\r\n" + ReferenceDecode(line);
-        else if (ReferenceValue("Message", line, value))
-            message = ReferenceDecode(value), found = true;
-    }
-    return message;
-}
-
-bool ReferenceWaiting(std::string_view message)
-{
-    return std::any_of(message.begin(), message.end(), [](char c) { return c != ' ' && c != '\r' && c != '\n'; });
-}
+using reference::Lines;
+using reference::TrimLeft;
+using reference::TrimRight;
 
 // --- Helpers for the checks ---------------------------------------------------------------------
 
@@ -205,71 +91,38 @@ std::vector<std::string> KeysFor(const std::vector<std::string>& lines)
 
 // --- The checks ----------------------------------------------------------------------------------
 
-void CheckLines(std::string_view bytes, const std::vector<std::string>& expected)
-{
-    MemorySource whole(bytes);
-    Check(LinesOf(whole) == expected, "lines differ from the plain reading", bytes);
-    for (const size_t piece : {size_t{1}, size_t{2}, size_t{3}, size_t{7}}) {
-        PieceSource source(bytes, piece);
-        Check(LinesOf(source) == expected, "lines depend on how the bytes arrive", bytes);
-    }
-    for (const std::string& line : expected)
-        Check(line.find('\r') == std::string::npos, "a line holds a CR", line);
-}
-
 void CheckLookup(std::string_view key, std::string_view bytes)
 {
     const std::string value = Lookup(key, bytes);
-    Check(value == ReferenceLookup(key, bytes), "lookup differs from the plain reading", key);
+    Check(value == reference::Lookup(key, bytes), "lookup differs from the plain reading", key);
     Check(value.find('\r') == std::string::npos, "a value holds a CR", value);
     Check(value.empty() || value.back() != ' ', "a value ends with a space", value);
     Check(IsValidUtf8(value), "a value is not valid UTF-8", value);
     Check(Lookup(SwapAsciiCase(key), bytes) == value, "the key's letter case matters", key);
-
-    PieceSource pieces(bytes, 1 + key.size() % 5);
-    Check(Get(LookupFieldIn(key, pieces)) == value, "lookup depends on how the bytes arrive", key);
 }
 
 void CheckWholeMessage(std::string_view bytes)
 {
     const std::string message = WholeMessage(bytes);
     const std::string firstLine = Lookup("Message", bytes);
-    Check(message == ReferenceWholeMessage(bytes), "whole message differs from the plain reading", bytes);
+    Check(message == reference::WholeMessage(bytes), "whole message differs from the plain reading", bytes);
     Check(message.starts_with(firstLine), "whole message does not start with the message line", bytes);
     Check(EveryCrBeforeLf(message), "whole message holds a CR without LF", message);
     Check(IsValidUtf8(message), "whole message is not valid UTF-8", message);
-    Check(IsMessageWaiting(message) == ReferenceWaiting(message), "waiting decision is wrong", message);
+    Check(IsMessageWaiting(message) == reference::Waiting(message), "waiting decision is wrong", message);
     Check(!IsMessageWaiting(firstLine) || IsMessageWaiting(message), "message line waits but message does not",
           bytes);
-    Check(IsMessageWaiting(bytes) == ReferenceWaiting(bytes), "waiting decision is wrong", bytes);
+    Check(IsMessageWaiting(bytes) == reference::Waiting(bytes), "waiting decision is wrong", bytes);
 
-    // The reader's one pass over the bytes in memory.
-    const auto pending = PendingMessageIn(bytes);
-    Check(pending.has_value(), "the reader's read from memory failed", bytes);
-    Check(pending->Message == message, "the reader's message differs from the line-by-line read", bytes);
-    Check(pending->From == Lookup("From", bytes) && pending->To == Lookup("To", bytes),
-          "the reader's sender or recipient differs from the lookup", bytes);
-    const auto inPlace = PendingMessageInPlace(std::string(bytes));
-    Check(inPlace.has_value() && *inPlace == *pending, "the reader's read in place differs", bytes);
-
-    // What a first part of the file tells is never more than the whole file, wherever it ends.
-    const size_t cuts[] = {bytes.size(), bytes.size() / 2,
-                           bytes.empty() ? 0 : static_cast<unsigned char>(bytes.back()) % bytes.size()};
-    for (const size_t cut : cuts) {
-        const auto start = PendingMessageStartIn(bytes.substr(0, cut));
-        if (!start)
-            continue;
-        Check(start->From == pending->From && start->To == pending->To,
-              "a first part's sender or recipient differs from the whole file's", bytes.substr(0, cut));
-        Check(pending->Message.starts_with(start->Message), "a first part's message is no start of the whole one",
-              bytes.substr(0, cut));
-        Check(IsMessageWaiting(message), "a first part tells of a waiting message where the file has none", bytes);
-    }
+    // The reader's one read: the same three texts from the same bytes.
+    const PendingMessage pending = PendingMessageIn(bytes);
+    Check(pending.Message == message && pending.From == Lookup("From", bytes) && pending.To == Lookup("To", bytes),
+          "the reader's read differs from the lookups", bytes);
 }
 
 // Spaces before the first line's key are trimmed away, so a prefix of them changes no lookup. A
-// long one moves the input across the reader's first chunk boundary; it is costly here, so it is
-// tried on one input in sixteen, for the reader's first lookup and the whole message.
+// long one is costly here, so it is tried on one input in sixteen, for the reader's first lookup
+// and the whole message.
 void CheckSpacesBefore(std::string_view bytes, const std::vector<std::string>& keys)
 {
     const size_t shift = bytes.empty() ? 1 : 1 + static_cast<unsigned char>(bytes[0]) % 8;
@@ -280,9 +133,9 @@ void CheckSpacesBefore(std::string_view bytes, const std::vector<std::string>& k
 
     if (bytes.size() % 16 != 0)
         return;
-    const std::string across = std::string(kChunk - shift, ' ') + std::string(bytes);
-    Check(Lookup("From", across) == Lookup("From", bytes), "a chunk boundary changes a lookup", bytes);
-    Check(WholeMessage(across) == WholeMessage(bytes), "a chunk boundary changes the message", bytes);
+    const std::string across = std::string(48 * 1024 - shift, ' ') + std::string(bytes);
+    Check(Lookup("From", across) == Lookup("From", bytes), "a long indent changes a lookup", bytes);
+    Check(WholeMessage(across) == WholeMessage(bytes), "a long indent changes the message", bytes);
 }
 
 // The input's first two lines and the rest, as typed into the composer, read back as typed: the
@@ -325,7 +178,7 @@ void CheckTextCodec(std::string_view bytes)
     const size_t valid = ReferenceValidUtf8Length(bytes);
     Check(ValidUtf8Length(bytes) == valid, "the valid UTF-8 ends elsewhere than byte by byte", bytes);
     Check(IsValidUtf8(bytes) == (valid == bytes.size()), "UTF-8 judged otherwise than byte by byte", bytes);
-    Check(DecodeFileLine(bytes) == ReferenceDecode(bytes), "a line decoded otherwise than byte by byte", bytes);
+    Check(DecodeFileLine(bytes) == reference::Decode(bytes), "a line decoded otherwise than byte by byte", bytes);
     const std::string decoded = DecodeFileLine(bytes);
     Check(IsValidUtf8(decoded), "decoded text is not valid UTF-8", bytes);
     if (IsValidUtf8(bytes))
@@ -349,10 +202,9 @@ void CheckTextCodec(std::string_view bytes)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    const std::vector<std::string> lines = ReferenceLines(bytes);
+    const std::vector<std::string> lines = Lines(bytes);
     const std::vector<std::string> keys = KeysFor(lines);
 
-    CheckLines(bytes, lines);
     for (const std::string& key : keys)
         CheckLookup(key, bytes);
     CheckWholeMessage(bytes);

@@ -22,8 +22,7 @@ const PendingMessage shown{"Ann", "Bob", "Lunch at noon?\r\nBring the keys."};
 
 PendingMessage FileNow()
 {
-    return {LookupField("From", MessageFilePath).value_or("?"), LookupField("To", MessageFilePath).value_or("?"),
-            ReadWholeMessage(MessageFilePath).value_or("?")};
+    return ReadPendingMessage(MessageFilePath).value_or(PendingMessage{"?", "?", "?"});
 }
 
 } // namespace

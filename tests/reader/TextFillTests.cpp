@@ -2,7 +2,6 @@
 // bounded size, the first screenful at once and the rest after the first paint; the cuts in long
 // lines never reach the text read back, however it is edited; and every reader command, like the
 // user's first key in the box, acts on the whole text.
-#include "DropFile.h"
 #include "Form1.h"
 #include "Services.h"
 #include "TextFill.h"
@@ -16,11 +15,7 @@
 #include <QTest>
 #include <QTextBlock>
 
-#include <QSignalSpy>
-
-#include <fstream>
 #include <memory>
-#include <optional>
 #include <string>
 
 namespace {
@@ -69,11 +64,6 @@ private slots:
     void longPasteGoesInWhole();
     void firstKeyActsOnTheWholeText();
     void commandsActOnTheWholeText();
-    void textGivenByItsStart_data();
-    void textGivenByItsStart();
-    void restComesUnpaintedToo();
-    void messageGivenByItsStart();
-    void messageThatChangedIsReportedAndKept();
 };
 
 void TextFillTests::initTestCase()
@@ -272,115 +262,6 @@ void TextFillTests::commandsActOnTheWholeText()
         window.findChild<QPushButton*>(QLatin1String(command))->click();
         QVERIFY2(!IsFilling(*Text1(window)), command);
         QCOMPARE(ToCoreText(BoxText(*Text1(window))), AtOnce(QByteArray::fromStdString(text)));
-    }
-}
-
-// A text given by its start: the window shows the start at once, and the whole text (asked for
-// once) goes in from where the start ended, whatever the start's size; a rest that fails leaves
-// the start alone in the box.
-void TextFillTests::textGivenByItsStart_data()
-{
-    QTest::addColumn<QByteArray>("whole");
-    QTest::addColumn<int>("startBytes");
-    QTest::addColumn<bool>("restGiven");
-    QTest::addColumn<bool>("askedBeforePaint");
-    const QByteArray lines = Repeat("and then we went down to the harbour\r\n", 20000);
-    QTest::newRow("lines, a long start") << lines << 38 * 5000 << true << false;
-    QTest::newRow("lines, a start shorter than a screenful") << lines << 38 * 3 << true << true;
-    QTest::newRow("lines, the rest fails") << lines << 38 * 5000 << false << false;
-    QTest::newRow("one line without spaces") << QByteArray(600000, 'x') << 200000 << true << false;
-    QTest::newRow("multibyte, cut at a character") << Repeat("\xC3\xA9t\xC3\xA9\r\n", 50000) << 7 * 30000 << true << false;
-    QTest::newRow("a short start of a short text") << QByteArray("Lunch at one\r\nin the canteen") << 14 << true << true;
-}
-
-void TextFillTests::textGivenByItsStart()
-{
-    QFETCH(QByteArray, whole);
-    QFETCH(int, startBytes);
-    QFETCH(bool, restGiven);
-    QFETCH(bool, askedBeforePaint);
-    const std::string bytes = whole.toStdString();
-    int asked = 0;
-    QPlainTextEdit box;
-    box.resize(241, 137);
-    FillTextBox(&box, std::string_view(bytes).substr(0, startBytes), [&]() -> std::optional<std::string_view> {
-        ++asked;
-        if (!restGiven)
-            return std::nullopt;
-        return bytes;
-    });
-    QCoreApplication::processEvents();
-    QCOMPARE(asked, askedBeforePaint ? 1 : 0);
-
-    box.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&box));
-    QTRY_VERIFY_WITH_TIMEOUT(!IsFilling(box), 20000);
-    QCOMPARE(asked, 1);
-    QCOMPARE(ToCoreText(BoxText(box)), AtOnce(restGiven ? whole : whole.left(startBytes)));
-    QCOMPARE(box.textCursor().position(), 0);
-}
-
-// A box that is never painted still asks for the rest soon: the drop file is locked until then.
-void TextFillTests::restComesUnpaintedToo()
-{
-    const std::string bytes = Repeat("a line\r\n", 100000).toStdString();
-    int asked = 0;
-    QPlainTextEdit box;
-    FillTextBox(&box, std::string_view(bytes).substr(0, 80000), [&]() -> std::optional<std::string_view> {
-        ++asked;
-        return bytes;
-    });
-    QTRY_COMPARE_WITH_TIMEOUT(asked, 1, 5000);
-    FinishFill(&box);
-    QCOMPARE(ToCoreText(BoxText(box)), AtOnce(QByteArray::fromStdString(bytes)));
-}
-
-// The reader window given From, To and a start of the text: a command acts on the whole message,
-// read once, and the window stays as it is.
-void TextFillTests::messageGivenByItsStart()
-{
-    const std::string text = Repeat("line\r\n", 100000).toStdString();
-    int asked = 0;
-    Form1 window;
-    QSignalSpy ended(&window, &Form1::Ended);
-    window.PresentMessage("Ann", "Bob", std::string_view(text).substr(0, 60000), [&]() -> Result<PendingMessageView> {
-        ++asked;
-        return PendingMessageView("Ann", "Bob", text);
-    });
-    QVERIFY(IsFilling(*Text1(window)));
-    FinishFill(Text1(window));
-    QCOMPARE(asked, 1);
-    QCOMPARE(ToCoreText(BoxText(*Text1(window))), AtOnce(QByteArray::fromStdString(text)));
-    QCoreApplication::processEvents();
-    QCOMPARE(ended.count(), 0);
-}
-
-// A whole message that is not the one begun (a program that takes no lock wrote the drop file in
-// between), or one that cannot be read, is reported, and the program is to end with status 1;
-// "Exit and Delete Message" then leaves the drop file alone.
-void TextFillTests::messageThatChangedIsReportedAndKept()
-{
-    const std::string text = Repeat("line\r\n", 100000).toStdString();
-    const std::string other = "other" + text;
-    const std::vector<std::pair<const char*, Result<PendingMessageView>>> wholes = {
-        {"another sender", PendingMessageView("Eve", "Bob", text)},
-        {"another recipient", PendingMessageView("Ann", "Eve", text)},
-        {"another text", PendingMessageView("Ann", "Bob", other)},
-        {"unreadable", std::unexpected(Failure{"read", MessageFilePath, "Input/output error"})},
-    };
-    for (const auto& [name, whole] : wholes) {
-        std::ofstream(MessageFilePath, std::ios::binary) << "[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=x\r\n";
-        ModalAnswerer answerer;
-        Form1 window;
-        QSignalSpy ended(&window, &Form1::Ended);
-        window.PresentMessage("Ann", "Bob", std::string_view(text).substr(0, 60000), [&]() { return whole; });
-        window.findChild<QPushButton*>(QStringLiteral("Command3"))->click();
-        QTRY_COMPARE(ended.count(), 1);
-        QCOMPARE(ended.first().first().toInt(), 1);
-        QVERIFY2(FileExists(MessageFilePath), name);
-        QCOMPARE(answerer.boxes.size(), 1);
-        QVERIFY2(answerer.boxes.first().text.contains(whole ? "changed while it was read" : "Input/output error"),
-                 qPrintable(answerer.boxes.first().text));
     }
 }
 

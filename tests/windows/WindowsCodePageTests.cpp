@@ -82,17 +82,13 @@ TEST_F(WindowsCodePage, MessageFileTravelsThroughTheCodePage)
     ASSERT_TRUE(WriteMessageFileTo(path, "J\u00FCrgen", "Zo\u00EB", "Preis: 5 \u20AC\r\n\u041F\u0440\u0438\u0432\u0435\u0442"));
     EXPECT_EQ(ReadRaw(folder.Wide(L"messages.dat")),
               "[msg]\r\nfrom=J\xFCrgen\r\nto=Zo\xEB\r\nmessage=Preis: 5 \x80\r\n??????\r\n");
-    EXPECT_EQ(LookupField("From", path), "J\u00FCrgen");
-    EXPECT_EQ(LookupField("to", path), "Zo\u00EB");
-    EXPECT_EQ(ReadWholeMessage(path), "Preis: 5 \u20AC\r\n??????");
+    EXPECT_EQ(ReaderSees(path), (PendingMessage{"J\u00FCrgen", "Zo\u00EB", "Preis: 5 \u20AC\r\n??????"}));
 }
 
 // A key in the file in capitals other than ASCII still matches through the system's mapping.
 TEST_F(WindowsCodePage, KeysCompareThroughTheSystemMapping)
 {
-    WindowsTestFolder folder;
-    ASSERT_TRUE(WriteRaw(folder.Wide(L"messages.dat"), "GR\xDC\xDF" "E=Hallo\r\n"));
-    EXPECT_EQ(LookupField("gr\u00FC\u00DFe", folder.Path(L"messages.dat")), "Hallo");
+    EXPECT_EQ(LookupField("gr\u00FC\u00DFe", "GR\xDC\xDF" "E=Hallo\r\n"), "Hallo");
 }
 
 } // namespace

@@ -35,10 +35,8 @@ TEST(WindowsDropFile, MessageFilePathIsWrittenReadAndDeletedInTheWindowsFolder)
     ASSERT_TRUE(WriteMessageFile("Ann", "Bob", fixtures::kExampleMessage));
     EXPECT_EQ(ReadRaw(dropFile), fixtures::kExampleDropFile);
     EXPECT_TRUE(FileExists(MessageFilePath));
-    EXPECT_EQ(LookupField("From", MessageFilePath), "Ann");
-    EXPECT_EQ(LookupField("To", MessageFilePath), "Bob");
-    EXPECT_EQ(LookupField("Message", MessageFilePath), "Lunch at one");
-    EXPECT_EQ(ReadWholeMessage(MessageFilePath), fixtures::kExampleMessage);
+    EXPECT_EQ(LookupField("Message", ReadRaw(dropFile)), "Lunch at one");
+    EXPECT_EQ(ReaderSees(MessageFilePath), (PendingMessage{"Ann", "Bob", fixtures::kExampleMessage}));
 
     // A save replaces the whole file, whatever its length was.
     ASSERT_TRUE(WriteMessageFile("", "", ""));
@@ -71,13 +69,14 @@ TEST_P(WindowsPathNames, WideCharacterNamesReachTheFileSystemUnchanged)
     ASSERT_TRUE(WriteMessageFileTo(path, "Ann", "Bob", "hi"));
     EXPECT_EQ(ReadRaw(wide), "[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=hi\r\n");
     EXPECT_TRUE(FileExists(path));
-    EXPECT_EQ(LookupField("From", path), "Ann");
+    EXPECT_EQ(ReaderSees(path).From, "Ann");
 
     const auto taken = WriteNewFile(path, "x");
     ASSERT_FALSE(taken);
     EXPECT_EQ(taken.error().kind, FailureKind::AlreadyExists);
 
-    ASSERT_TRUE(RemoveFile(path));
+    const auto deleted = DeleteShownMessage({"Ann", "Bob", "hi"}, path);
+    ASSERT_TRUE(deleted && *deleted == DeleteOutcome::Deleted);
     EXPECT_EQ(GetFileAttributesW(wide.c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_FALSE(FileExists(path));
 

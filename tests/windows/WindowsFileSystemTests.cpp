@@ -49,8 +49,8 @@ TEST_P(WindowsFileExists, AttributesDecideWhetherTheReaderSeesTheFile)
 
     const std::string path = folder.Path(L"messages.dat");
     EXPECT_EQ(FileExists(path), c.exists);
-    // The lookup asks the same question: a file that does not count is never opened.
-    EXPECT_EQ(LookupField("From", path), c.exists ? "Ann" : "");
+    // The reader's start asks the same question: a file that does not count is never opened.
+    EXPECT_EQ(ReaderSees(path).From, c.exists ? "Ann" : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -105,7 +105,7 @@ TEST_P(WindowsWriterRefusal, LeavesWhatStandsAtThePathAsItWas)
         EXPECT_EQ(ReadRaw(wide), kMessage);
     }
     if (c.seenByReader) {
-        EXPECT_EQ(LookupField("From", path), "Ann");
+        EXPECT_EQ(ReaderSees(path).From, "Ann");
     }
 }
 
@@ -125,7 +125,9 @@ TEST(WindowsDevices, AreNeitherWrittenNorRead)
     const Status written = ReplaceFileInPlace("NUL", "x");
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error().action, "open for writing");
-    EXPECT_FALSE(FileSource::Open("NUL"));
+    const auto read = ReadPendingMessage("NUL");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*read, PendingMessage{});
 }
 
 // The exclusive create: a name taken by anything, a file the reader would not see included.
@@ -149,10 +151,10 @@ TEST(WindowsWriteNewFile, NameTakenByAnyKindOfEntryIsAlreadyExists)
     EXPECT_EQ(ReadRaw(folder.Wide(L"readonly.txt")), "old");
 }
 
-TEST(WindowsRemoveFile, MissingFileIsNotFound)
+TEST(WindowsDelete, MissingFileIsNotFound)
 {
     WindowsTestFolder folder;
-    const Status removed = RemoveFile(folder.Path(L"gone.dat"));
+    const auto removed = DeleteShownMessage({"", "", ""}, folder.Path(L"gone.dat"));
     ASSERT_FALSE(removed);
     EXPECT_EQ(removed.error().kind, FailureKind::NotFound);
     ExpectSystemReason(removed.error());

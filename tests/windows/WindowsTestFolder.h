@@ -3,6 +3,7 @@
 // (read-only, hidden and system files too); and raw file access through Win32 alone, so that the
 // core is checked against the system rather than against itself.
 
+#include "DropFile.h"
 #include "WideText.h"
 
 #include <filesystem>
@@ -71,4 +72,13 @@ inline std::string ReadRaw(const std::wstring& path)
         bytes.append(buffer, read);
     CloseHandle(file);
     return bytes;
+}
+
+// What the reader's start takes from a file: nothing where FileExists finds none (it is never
+// opened then), else the three texts of its one read; "<failed>" in each when that read fails.
+inline PendingMessage ReaderSees(const std::string& path)
+{
+    if (!FileExists(path))
+        return {};
+    return ReadPendingMessage(path).value_or(PendingMessage{"<failed>", "<failed>", "<failed>"});
 }
