@@ -37,6 +37,11 @@ extern "C" __attribute__((visibility("default"))) int BriefletRunReader(const ch
     return QApplication::exec();
 }
 
+extern "C" __attribute__((visibility("default"))) void BriefletPrepare()
+{
+    PrepareWindowProgram();
+}
+
 extern "C" __attribute__((visibility("default"))) int BriefletReportFailure(const char* argv0, const BriefletFailure* failure)
 {
     const auto application = StartWindowProgram(argv0, programName);

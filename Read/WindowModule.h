@@ -30,9 +30,14 @@ struct BriefletFailure {
 // The message's texts must stay as they are until it returns: the
 // window keeps the message text where it is rather than copy it.
 typedef int (*BriefletRunReaderFn)(const char* argv0, const BriefletMessage* message);
+// Gets ready, on any thread and before the window's call, what the window's start needs and needs
+// no application for (the font configuration): the program calls it on a thread of its own while
+// it reads a long drop file.
+typedef void (*BriefletPrepareFn)(void);
 // Shows the platform error report; returns the exit status (1).
 typedef int (*BriefletReportFailureFn)(const char* argv0, const BriefletFailure* failure);
 }
 
 #define BRIEFLET_RUN_READER "BriefletRunReader"
 #define BRIEFLET_REPORT_FAILURE "BriefletReportFailure"
+#define BRIEFLET_PREPARE "BriefletPrepare"

@@ -16,6 +16,10 @@ std::string programName = "Brieflet";
 
 } // namespace
 
+WindowModulePreload::WindowModulePreload(bool) {}
+
+WindowModulePreload::~WindowModulePreload() = default;
+
 void SetProgramName(const char* argv0)
 {
     if (argv0 != nullptr && *argv0 != '\0')

@@ -30,13 +30,13 @@ Result<PendingMessage> ReadPendingMessage(const std::string& path)
         return std::unexpected(content.error());
     if (!*content)
         return PendingMessage{};
-    return PendingMessageIn(**content);
+    return PendingMessageIn(std::move(**content));
 }
 
 Result<DeleteOutcome> DeleteShownMessage(const PendingMessageView& shown, const std::string& path)
 {
     auto removed = RemoveSharedFileIf(path, [&shown](std::string_view content) {
-        const PendingMessage now = PendingMessageIn(content);
+        const PendingMessage now = PendingMessageIn(std::string(content));
         return PendingMessageView(now) == shown;
     });
     if (!removed)

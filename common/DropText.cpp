@@ -4,6 +4,8 @@
 #include "TextCodec.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -90,6 +92,34 @@ size_t FindValue(std::string_view bytes, std::string_view lowerKey)
     return npos;
 }
 
+// The bytes of `word` that equal `byte`, each marked by its top bit, and no other.
+uint64_t BytesEqual(uint64_t word, char byte)
+{
+    constexpr uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+    const uint64_t x = word ^ (0x0101010101010101ull * static_cast<unsigned char>(byte));
+    return ~(((x & low7) + low7) | x | low7);
+}
+
+// Whether a CR of `text` but its last byte has no LF after it. Eight bytes at a time, as a long
+// message is looked through whole before the window: each CR's next byte is in the word one on.
+bool HasLoneCrButLast(std::string_view text)
+{
+    size_t i = 0;
+    for (; i + 9 <= text.size(); i += 8) {
+        uint64_t here = 0;
+        uint64_t next = 0;
+        std::memcpy(&here, text.data() + i, 8);
+        std::memcpy(&next, text.data() + i + 1, 8);
+        if ((BytesEqual(here, '\r') & ~BytesEqual(next, '\n')) != 0)
+            return true;
+    }
+    for (; i + 1 < text.size(); ++i) {
+        if (IsLoneCr(text, i))
+            return true;
+    }
+    return false;
+}
+
 // Appends `run`, whole lines that read as themselves, with an LF after each lone CR: the lines
 // joined by CR LF. A run ends with the text or just after a line break, never inside CR LF.
 void AppendWithCrLf(std::string& out, std::string_view run)
@@ -118,12 +148,20 @@ size_t LineStart(std::string_view text, size_t at, size_t i)
     return start;
 }
 
-// The lines of `text`, each decoded as DecodeFileLine decodes it, joined by CR LF; the break
-// that ends the last line joins it to nothing. Whatever reads as itself (LengthDecodedAsIs) goes
-// across in runs of whole lines; a line that does not is decoded alone.
+// The bytes of the message text in `bytes`: from `start`, the value of the message line, to the
+// end, without the break that ends the last line, which joins it to nothing.
+std::string_view MessageBytes(std::string_view bytes, size_t start)
+{
+    std::string_view text = bytes.substr(start);
+    text.remove_suffix(FinalBreakLength(text));
+    return text;
+}
+
+// The lines of `text` (MessageBytes), each decoded as DecodeFileLine decodes it, joined by CR LF.
+// Whatever reads as itself (LengthDecodedAsIs) goes across in runs of whole lines; a line that
+// does not is decoded alone.
 std::string JoinedLines(std::string_view text)
 {
-    text.remove_suffix(FinalBreakLength(text));
     std::string out;
     // Room for every lone CR to become CR LF; a line read as Windows-1252 may grow it further.
     out.reserve(2 * text.size());
@@ -179,12 +217,29 @@ std::string LookupField(std::string_view key, std::string_view bytes)
 std::string WholeMessage(std::string_view bytes)
 {
     const size_t start = FindValue(bytes, "message");
-    return start == npos ? std::string() : JoinedLines(bytes.substr(start));
+    return start == npos ? std::string() : JoinedLines(MessageBytes(bytes, start));
 }
 
-PendingMessage PendingMessageIn(std::string_view bytes)
+PendingMessage PendingMessageIn(std::string bytes)
 {
-    return {LookupField("From", bytes), LookupField("To", bytes), WholeMessage(bytes)};
+    PendingMessage message{LookupField("From", bytes), LookupField("To", bytes), {}};
+    const size_t start = FindValue(bytes, "message");
+    if (start == npos)
+        return message;
+    const std::string_view text = MessageBytes(bytes, start);
+    if (LengthDecodedAsIs(text) != text.size() || HasLoneCrButLast(text)) {
+        message.Message = JoinedLines(text);
+        return message;
+    }
+    // The text is its bytes as they stand, but perhaps a lone CR at its end (a composer's file
+    // always is): it stays in their buffer, so a long message takes no second copy of itself.
+    const bool endsWithLoneCr = text.ends_with('\r');
+    bytes.resize(start + text.size());
+    bytes.erase(0, start);
+    if (endsWithLoneCr)
+        bytes.push_back('\n');
+    message.Message = std::move(bytes);
+    return message;
 }
 
 bool IsMessageWaiting(std::string_view message)

@@ -29,6 +29,9 @@ struct WindowProgramEnd {
 };
 using WindowProgram = std::unique_ptr<QApplication, WindowProgramEnd>;
 WindowProgram StartWindowProgram(const char* argv0, const QString& name);
+// Does ahead, on any thread and before StartWindowProgram, what it would otherwise start with and
+// needs no application: reading the font configuration. StartWindowProgram then finds it done.
+void PrepareWindowProgram();
 
 // Where both windows stand: the client area's top-left corner at 2520, 540 twips (15 twips to the
 // pixel). The forms hold everything else about the windows, a top-level window's position being

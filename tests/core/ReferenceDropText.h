@@ -13,9 +13,13 @@
 
 namespace reference {
 
-// A line as UTF-8 when the byte-by-byte check finds it valid, else each byte as Windows-1252.
+// A line as UTF-8 when the byte-by-byte check finds it valid, else each byte as Windows-1252; on
+// Windows every line through the ANSI code page, as the system converts it.
 inline std::string Decode(std::string_view line)
 {
+#ifdef _WIN32
+    return DecodeFileLine(line);
+#endif
     if (ReferenceValidUtf8Length(line) == line.size())
         return std::string(line);
     std::string text;

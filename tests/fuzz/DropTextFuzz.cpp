@@ -115,7 +115,7 @@ void CheckWholeMessage(std::string_view bytes)
     Check(IsMessageWaiting(bytes) == reference::Waiting(bytes), "waiting decision is wrong", bytes);
 
     // The reader's one read: the same three texts from the same bytes.
-    const PendingMessage pending = PendingMessageIn(bytes);
+    const PendingMessage pending = PendingMessageIn(std::string(bytes));
     Check(pending.Message == message && pending.From == Lookup("From", bytes) && pending.To == Lookup("To", bytes),
           "the reader's read differs from the lookups", bytes);
 }
