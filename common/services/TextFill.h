@@ -1,21 +1,9 @@
 #pragma once
-// Putting a long text into a message box without making the window wait for it.
-//
-// QPlainTextEdit keeps one block (with its layout) per line and lays out a block whole when any of
-// it is shown, so a text of millions of short lines costs gigabytes, and one line of a million
-// letters minutes. A text given to `FillTextBox` is therefore put in as blocks of bounded size:
-//   - the lines after the first `kLinesKeptApart` are grouped, up to `kBlockLines` lines or
-//     `kBlockChars` characters to a block, joined by line separators (U+2028): shown, copied and
-//     saved as the line breaks they are;
-//   - a line longer than `kBlockChars` is cut into blocks at a space where one is near, otherwise
-//     anywhere (never inside a surrogate pair). These cuts are no line breaks: the box remembers
-//     them, and `BoxText` leaves them out, however the text was edited since. A text with such a
-//     line without spaces is wrapped anywhere, which is how it would wrap anyway, without Qt
-//     looking for a word boundary in thousands of letters.
-// The first screenful goes in at once (the text is even decoded piece by piece); the rest follows
-// in slices of a few milliseconds each once the box has been painted, so the window appears as
-// fast as with a short text and stays responsive meanwhile. `FinishFill` puts in whatever is still
-// missing at once: every command that uses the text calls it first, and so does the box itself at
+// Qt's message boxes given a long text without making the window wait for it: the text goes in as
+// the blocks of bounded length that TextBlocks cuts (common/TextBlocks.h), the first screenful at
+// once and the rest in slices after the box's first paint; the cuts in long lines are remembered
+// and never reach the text read back (docs/long-messages.md). `FinishFill` puts in whatever is
+// still missing: every command that uses the text calls it first, and so does the box itself at
 // the user's first key, click, drop or context menu in it.
 
 #include <QPlainTextEdit>
@@ -24,10 +12,6 @@
 #include <string_view>
 
 class QMimeData;
-
-inline constexpr qsizetype kLinesKeptApart = 4096;
-inline constexpr qsizetype kBlockLines = 1024;
-inline constexpr qsizetype kBlockChars = 1024;
 
 // Replaces the box's text with `utf8` (UTF-8, read as QString::fromUtf8 reads it), where each LF, CR,
 // CR LF and paragraph separator ends a line, as QPlainTextEdit::setPlainText reads them; the undo

@@ -4,6 +4,7 @@
 // user's first key in the box, acts on the whole text.
 #include "Form1.h"
 #include "Services.h"
+#include "TextBlocks.h"
 #include "TextFill.h"
 
 #include "ModalAnswerer.h"
@@ -221,7 +222,7 @@ void TextFillTests::longPasteGoesInWhole()
 
         QCOMPARE(ToCoreText(BoxText(box)), "Dear Bob,\r\n" + ToCoreText(pasted) + "\r\nYours, Ann");
         QVERIFY(!IsFilling(box));
-        QVERIFY(box.document()->blockCount() < kLinesKeptApart + 2 * pasted.size() / kBlockChars);
+        QVERIFY(static_cast<size_t>(box.document()->blockCount()) < kLinesKeptApart + 2 * pasted.size() / kBlockChars);
         QCOMPARE(box.textCursor().position(), box.document()->characterCount() - 1 - QStringLiteral("\nYours, Ann").size());
         box.document()->undo();
         QCOMPARE(ToCoreText(BoxText(box)), std::string("Dear Bob,\r\nXXX\r\nYours, Ann"));
