@@ -92,12 +92,35 @@ void Form1::PresentMessage(const PendingMessage& message)
     shown_ = message;
     SetControlText(Control(lblFrom), message.From);
     SetControlText(Control(lblTo), message.To);
-    SetControlText(Control(Text1), message.Message);
+    // A long text goes in while the window is already shown (TextFillWindows.h), from the text
+    // kept for the delete, which stays as it is.
+    fill_.Start(Control(Text1), shown_.Message);
     Show();
+    fill_.Resume(Window());
+}
+
+void Form1::Timer(UINT_PTR id)
+{
+    if (id == EditFill::kTimer)
+        fill_.Slice();
+}
+
+// Whatever the user does in the message box, it does on the whole text.
+void Form1::Arriving(const MSG& message)
+{
+    if (!fill_.Filling() || message.hwnd != Control(Text1))
+        return;
+    const bool key = message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN || message.message == WM_CHAR;
+    const bool click = message.message == WM_LBUTTONDOWN || message.message == WM_RBUTTONDOWN
+                       || message.message == WM_MBUTTONDOWN || message.message == WM_LBUTTONDBLCLK;
+    if (key || click)
+        fill_.Finish();
 }
 
 void Form1::Clicked(int id)
 {
+    // Each command acts on the whole message: a long one still being put in goes in first.
+    fill_.Finish();
     switch (id) {
     case Command1:
         Command1_Click();

@@ -5,6 +5,7 @@
 
 #include "DropText.h"
 #include "FormWindows.h"
+#include "TextFillWindows.h"
 
 #include <string>
 
@@ -17,6 +18,8 @@ public:
 
 private:
     void Clicked(int id) override;
+    void Timer(UINT_PTR id) override;
+    void Arriving(const MSG& message) override;
     void Command1_Click();
     void Command2_Click();
     void Command3_Click();
@@ -25,6 +28,7 @@ private:
 
     std::wstring CommonDialog1FileName_;  // the name chosen last in this run; the dialog opens on it
     PendingMessage shown_;
+    EditFill fill_;  // a long message going into Text1 while the window is up
 };
 
 // Shows the reader window with the message and runs it until the program ends; returns the exit

@@ -2,6 +2,7 @@
 
 #include "FileSystem.h"
 #include "ServicesWindows.h"
+#include "TextFillWindows.h"
 #include "TextCodec.h"
 
 // The name was found free a moment ago, but nothing reserves it: the file is created
@@ -9,7 +10,7 @@
 void SaveTextFile(HWND box, const std::string& path)
 {
     HWND window = GetParent(box);
-    const std::string bytes = EncodeFileText(WithCrLf(ControlText(box)) + "\r\n");
+    const std::string bytes = EncodeFileText(WithCrLf(EditText(box)) + "\r\n");
     const Status written = WriteNewFile(path, bytes);
     if (written)
         ShowMessageBox(window, "File written successfully!", "Done");

@@ -6,7 +6,11 @@
 # prefix of their own, so c:\windows\messages.dat is that prefix's file. The 64-bit programs
 # always, the 32-bit ones too where the 32-bit Wine is installed, each against references built
 # for the same architecture.
-#   bench/windows/windows.sh [BUILD_DIR]     (RUNS=30 window starts, EXIT_RUNS=100 silent starts)
+# Then, for each message of window/make_drop_files.py (1 KB to the limit of 16 MiB, every shape),
+# the time to the reader's visible window against the 1 KB message's, the time until its box
+# holds the whole text, and the longest turn of its event loop meanwhile (fill_timer.c).
+#   bench/windows/windows.sh [BUILD_DIR]     (RUNS=30 window starts, EXIT_RUNS=100 silent starts,
+#                                             FILL_RUNS=3 starts per message)
 # BUILD_DIR is the ordinary build; the programs come from its windows-programs/ folder,
 # made by the windows_programs_build test (or here, when missing).
 set -euo pipefail
@@ -15,6 +19,7 @@ source_dir=$(cd "$here/../.." && pwd)
 build=$(realpath "${1:-build}")
 runs=${RUNS:-30}
 exit_runs=${EXIT_RUNS:-100}
+fill_runs=${FILL_RUNS:-3}
 programs=$build/windows-programs
 work=$programs/bench
 reader=$programs/x86_64/bin/Brieflet.exe
@@ -43,9 +48,9 @@ for arch in "${arches[@]}"; do
     [ "$arch" = x86_64 ] || wine=$WINE32
     probes=$work/$arch
     mkdir -p "$probes"
-    for probe in empty_window file_exists launch_timer; do
+    for probe in empty_window file_exists launch_timer fill_timer; do
         flags=(-O2 -municode -static)
-        [ "$probe" = launch_timer ] || flags+=(-mwindows)
+        [ "$probe" = launch_timer ] || [ "$probe" = fill_timer ] || flags+=(-mwindows)
         "$arch-w64-mingw32-gcc-posix" "${flags[@]}" -o "$probes/$probe.exe" "$here/$probe.c"
     done
     timer() { "$wine" "$probes/launch_timer.exe" "$@" | tr -d '\r'; }
@@ -58,4 +63,24 @@ for arch in "${arches[@]}"; do
     rm -f "$drop"
     echo "$arch: silent start under Wine (no drop file), $exit_runs runs each (program: Brieflet.exe, reference: a Win32 file test):"
     timer exit "$exit_runs" "$program" "$(windows_path "$probes/file_exists.exe")"
+
+    mkdir -p "$work/drops"
+    python3 "$source_dir/bench/window/make_drop_files.py" "$work/drops" $((16 * 1024 * 1024)) >"$work/cases"
+    echo "$arch: the reader's window by message under Wine, median of $fill_runs starts (ms):"
+    printf '  %-34s %8s %7s %9s %9s\n' "" shown "/ 1 KB" "all in" "max turn"
+    base=""
+    while read -r name label; do
+        cp "$work/drops/$name.dat" "$drop"
+        # The box's length: the message text with CR LF between lines, one character per byte
+        # (every message here is ASCII).
+        expected=$(python3 -c 'import re, sys
+text = open(sys.argv[1], "rb").read().split(b"message=", 1)[1]
+text = text[:-2] if text.endswith(b"\r\n") else text[:-1] if text.endswith(b"\r") else text
+print(len(re.sub(rb"\r(?!\n)", b"\r\n", text)))' "$drop")
+        read -r shown whole turn < <("$wine" "$probes/fill_timer.exe" "$fill_runs" "$program" "$expected" | tr -d '\r')
+        [ -n "$base" ] || base=$shown
+        ratio=$(awk -v a="$shown" -v b="$base" 'BEGIN { printf "%.2f", a / b }')
+        printf '  %-34s %8.1f %7s %9.1f %9.1f\n' "$label" "$shown" "$ratio" "$whole" "$turn"
+    done <"$work/cases"
+    rm -f "$drop"
 done

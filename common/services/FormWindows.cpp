@@ -280,6 +280,7 @@ int Form::Run()
         return 1;
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        Arriving(message);
         if (HandleKey(message))
             continue;
         TranslateMessage(&message);
@@ -505,6 +506,9 @@ LRESULT Form::Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_DPICHANGED:
         Lay(LOWORD(wParam), reinterpret_cast<const RECT*>(lParam));
+        return 0;
+    case WM_TIMER:
+        Timer(static_cast<UINT_PTR>(wParam));
         return 0;
     case WM_DESTROY:
         PostQuitMessage(0);

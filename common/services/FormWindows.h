@@ -38,6 +38,10 @@ public:
 protected:
     // A button was pressed (clicked, Space or Enter on it).
     virtual void Clicked(int id) = 0;
+    // A timer of the window's went off.
+    virtual void Timer(UINT_PTR) {}
+    // A message is about to be handled by the program's loop (a key, a click, ...).
+    virtual void Arriving(const MSG&) {}
 
 private:
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
