@@ -1,10 +1,10 @@
-#include "Form1.h"
+#include "Form1Qt.h"
 #include "ui_Form1.h"
 
 #include "DropFile.h"
-#include "Pictures.h"
-#include "Services.h"
-#include "TextFill.h"
+#include "PicturesQt.h"
+#include "ServicesQt.h"
+#include "TextFillQt.h"
 
 #include <QLineEdit>
 #include <QTextDocument>

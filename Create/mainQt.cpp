@@ -1,6 +1,6 @@
 // Briefpen, the composer: one window in which a message is typed and left in the drop file.
-#include "Form1.h"
-#include "Services.h"
+#include "Form1Qt.h"
+#include "ServicesQt.h"
 
 #include <QApplication>
 

@@ -1,13 +1,14 @@
-#include "Form1.h"
+#include "Form1Qt.h"
 
 #include "ui_Form1.h"
 
 #include "DropFile.h"
-#include "Pictures.h"
-#include "PrintToDefaultQueue.h"
-#include "SaveTextFile.h"
-#include "Services.h"
-#include "TextFill.h"
+#include "PicturesQt.h"
+#include "Prompts.h"
+#include "PrintToDefaultQueueQt.h"
+#include "SaveTextFileQt.h"
+#include "ServicesQt.h"
+#include "TextFillQt.h"
 
 #include <QFileDialog>
 #include <QPainter>
@@ -110,7 +111,7 @@ void Form1::Command1_Click()
     // Each command acts on the whole message: a long one still being put in goes in first.
     FinishFill(ui->Text1);
     if (!PrintClientArea())
-        ShowMessageBox(this, tr("There has been an error. Please check your printer driver installation."));
+        ShowMessageBox(this, QString::fromUtf8(kPrinterErrorPrompt));
 }
 
 // The client area as it stands on screen, at its size on screen.
@@ -143,7 +144,7 @@ void Form1::Command2_Click()
 
     const std::string name = lastSavedName_.toStdString();
     if (FileExists(name)) {
-        ShowMessageBox(this, FileAlreadyExistsPrompt());
+        ShowMessageBox(this, QString::fromUtf8(kFileAlreadyExistsPrompt));
         return;
     }
     SaveTextFile(*ui->Text1, name);

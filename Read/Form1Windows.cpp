@@ -4,6 +4,7 @@
 #include "WindowResources.h"
 
 #include "DropFile.h"
+#include "Prompts.h"
 #include "SaveTextFileWindows.h"
 #include "ServicesWindows.h"
 #include "WideText.h"
@@ -137,7 +138,7 @@ void Form1::Clicked(int id)
 void Form1::Command1_Click()
 {
     if (!PrintClientArea())
-        ShowMessageBox(Window(), "There has been an error. Please check your printer driver installation.");
+        ShowMessageBox(Window(), kPrinterErrorPrompt);
 }
 
 // The client area as it stands on screen, at its size on screen, on the default printer, with no

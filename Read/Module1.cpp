@@ -1,7 +1,7 @@
 #include "Module1.h"
 
 #include "DropFile.h"
-#include "WindowModuleLoader.h"
+#include "ReaderWindow.h"
 
 #include <cstdint>
 #include <optional>
@@ -25,8 +25,8 @@ int Main()
     // gives the three texts and the decision, so what is shown is one message whole.
     auto message = ReadPendingMessage(MessageFilePath);
     if (!message)
-        return ReportFailureInWindowModule(message.error());
+        return ShowFailureReport(message.error());
     if (!IsMessageWaiting(message->Message))
         return 0;
-    return RunReaderInWindowModule(*message);
+    return ShowReaderWindow(*message);
 }

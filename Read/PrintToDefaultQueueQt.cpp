@@ -1,4 +1,6 @@
-#include "PrintToDefaultQueue.h"
+#include "PrintToDefaultQueueQt.h"
+
+#include "FormLayout.h"
 
 #include <QApplication>
 #include <QDir>
@@ -18,8 +20,8 @@
 
 namespace {
 
-// Qt's device-independent pixel: 15 twips, 1/96 inch.
-constexpr qreal pixelsPerInch = 96.0;
+// Qt's device-independent pixel, 1/96 inch.
+constexpr qreal pixelsPerInch = qreal{kTwipsPerInch} / kTwipsPerPixel;
 
 // The part of libcups that printing uses.
 struct Cups {

@@ -1,6 +1,7 @@
 #pragma once
-// The program's side of the seam: loads the reader's window module next to the installed program
-// and calls across into it. Built into the program.
+// How Main reaches the reader's window and the error report: on Linux in the window module that
+// the program loads only when there is something to show (ReaderWindowPosix.cpp), on Windows in
+// the program itself (ReaderWindowWindows.cpp).
 
 struct Failure;
 struct PendingMessage;
@@ -19,9 +20,9 @@ public:
     WindowModulePreload& operator=(const WindowModulePreload&) = delete;
 };
 
-// Shows the reader window, inside the module, with the message and runs it until the program
+// Shows the reader window with the message and runs it until the program
 // ends; returns the program's exit status. The message stays as it is until then: the window
 // keeps its text where it is rather than copy it.
-int RunReaderInWindowModule(const PendingMessage& message);
-// Shows the platform error report, inside the module; returns the exit status, 1.
-int ReportFailureInWindowModule(const Failure& failure);
+int ShowReaderWindow(const PendingMessage& message);
+// Shows the platform error report; returns the exit status, 1.
+int ShowFailureReport(const Failure& failure);

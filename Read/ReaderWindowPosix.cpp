@@ -1,8 +1,8 @@
-#include "WindowModuleLoader.h"
+#include "ReaderWindow.h"
 
 #include "DropText.h"
 #include "Failure.h"
-#include "WindowModule.h"
+#include "WindowModuleQt.h"
 
 #include <cstdio>
 #include <dlfcn.h>
@@ -96,7 +96,7 @@ void SetProgramName(const char* argv0)
         programName = argv0;
 }
 
-int RunReaderInWindowModule(const PendingMessage& message)
+int ShowReaderWindow(const PendingMessage& message)
 {
     auto run = reinterpret_cast<BriefletRunReaderFn>(LoadSymbol(BRIEFLET_RUN_READER));
     if (run == nullptr)
@@ -105,7 +105,7 @@ int RunReaderInWindowModule(const PendingMessage& message)
     return run(programName, &shown);
 }
 
-int ReportFailureInWindowModule(const Failure& failure)
+int ShowFailureReport(const Failure& failure)
 {
     std::fprintf(stderr, "%s: %s\n", programName, Describe(failure).c_str());
     auto report = reinterpret_cast<BriefletReportFailureFn>(LoadSymbol(BRIEFLET_REPORT_FAILURE));

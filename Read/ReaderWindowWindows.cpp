@@ -1,7 +1,7 @@
 // The seam on Windows. The window layer is part of the program itself, its system DLLs
 // delay-loaded (Read/CMakeLists.txt), so a silent start loads none of them; there is no module
 // to load, and these call the reader window and the error report directly.
-#include "WindowModuleLoader.h"
+#include "ReaderWindow.h"
 
 #include "Failure.h"
 #include "Form1Windows.h"
@@ -26,12 +26,12 @@ void SetProgramName(const char* argv0)
         programName = argv0;
 }
 
-int RunReaderInWindowModule(const PendingMessage& message)
+int ShowReaderWindow(const PendingMessage& message)
 {
     return RunReaderWindow(message);
 }
 
-int ReportFailureInWindowModule(const Failure& failure)
+int ShowFailureReport(const Failure& failure)
 {
     std::fprintf(stderr, "%s: %s\n", programName.c_str(), Describe(failure).c_str());
     ReportFailure(nullptr, failure);

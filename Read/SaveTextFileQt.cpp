@@ -1,19 +1,15 @@
-#include "SaveTextFile.h"
+#include "SaveTextFileQt.h"
+
+#include "Prompts.h"
 
 #include "FileSystem.h"
-#include "Services.h"
+#include "ServicesQt.h"
 #include "TextCodec.h"
-#include "TextFill.h"
+#include "TextFillQt.h"
 
 #include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <QTextDocument>
-
-QString FileAlreadyExistsPrompt()
-{
-    return QCoreApplication::translate("SaveTextFile",
-                                       "File already exists. Delete the file first to use the same filename.");
-}
 
 // The name was found free a moment ago, but nothing reserves it: the file is created
 // exclusively, so a name taken since is refused like one taken before.
@@ -27,7 +23,7 @@ void SaveTextFile(const QPlainTextEdit& box, const std::string& path)
         ShowMessageBox(window, QCoreApplication::translate("SaveTextFile", "File written successfully!"),
                        QCoreApplication::translate("SaveTextFile", "Done"));
     else if (written.error().kind == FailureKind::AlreadyExists)
-        ShowMessageBox(window, FileAlreadyExistsPrompt());
+        ShowMessageBox(window, QString::fromUtf8(kFileAlreadyExistsPrompt));
     else
         ShowMessageBox(window, QCoreApplication::translate("SaveTextFile", "There has been a error!"),
                        QCoreApplication::translate("SaveTextFile", "Error"));

@@ -11,6 +11,3 @@ class QString;
 // went. A name already taken is refused and left untouched.
 void SaveTextFile(const QPlainTextEdit& box, const std::string& path);
 
-// What a save under a name that is already taken answers, whether the dialog's test or the
-// exclusive create found it.
-QString FileAlreadyExistsPrompt();

@@ -1,6 +1,7 @@
 #include "SaveTextFileWindows.h"
 
 #include "FileSystem.h"
+#include "Prompts.h"
 #include "ServicesWindows.h"
 #include "TextFillWindows.h"
 #include "TextCodec.h"

@@ -9,10 +9,6 @@
 #endif
 #include <windows.h>
 
-// What a save under a name that is already taken answers, whether the dialog's test or the
-// exclusive create found it.
-inline constexpr char kFileAlreadyExistsPrompt[] = "File already exists. Delete the file first to use the same filename.";
-
 // Writes the box's current text, plus CR LF, to a new file at `path` and tells the user how it
 // went. A name already taken is refused and left untouched.
 void SaveTextFile(HWND box, const std::string& path);

@@ -1,9 +1,9 @@
 // The reader's window module: everything that needs Qt, loaded only when there is something to show.
-#include "WindowModule.h"
+#include "WindowModuleQt.h"
 
 #include "Failure.h"
-#include "Form1.h"
-#include "Services.h"
+#include "Form1Qt.h"
+#include "ServicesQt.h"
 
 #include <QApplication>
 

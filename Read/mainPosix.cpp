@@ -1,6 +1,6 @@
 // Brieflet, the reader: started without arguments, usually at login. Any arguments are ignored.
 #include "Module1.h"
-#include "WindowModuleLoader.h"
+#include "ReaderWindow.h"
 
 int main(int, char** argv)
 {

@@ -9,10 +9,8 @@ reader=$build/bin/brieflet
 reference=$build/bench/bench_path_exists
 [ -x "$reader" ] && [ -x "$reference" ] || { echo "build first: $reader, $reference" >&2; exit 2; }
 
-if [ "${BRIEFLET_BENCH_INSIDE:-}" != 1 ]; then
-    unshare_flags=(--mount)
-    [ "$(id -u)" -eq 0 ] || unshare_flags+=(--map-root-user)
-    exec unshare "${unshare_flags[@]}" env BRIEFLET_BENCH_INSIDE=1 sh -c 'mount -t tmpfs tmpfs /var/tmp && exec "$@"' sh "$0" "$build"
+if [ "${BRIEFLET_PRIVATE_VAR_TMP:-}" != 1 ]; then
+    exec "$(dirname "$0")/../tests/support/private_var_tmp.sh" bash "$0" "$build"
 fi
 
 out=$(mktemp -d)

@@ -7,11 +7,8 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath "${1:-$here/build}")
 
-if [ "${INSIDE_PRIVATE_VAR_TMP:-}" != 1 ]; then
-    flags=(--mount)
-    [ "$(id -u)" -eq 0 ] || flags+=(--map-root-user)
-    exec unshare "${flags[@]}" env INSIDE_PRIVATE_VAR_TMP=1 \
-        sh -c 'mount -t tmpfs -o mode=1777 tmpfs /var/tmp && exec "$@"' sh "$0" "$build"
+if [ "${BRIEFLET_PRIVATE_VAR_TMP:-}" != 1 ]; then
+    exec "$here/tests/support/private_var_tmp.sh" bash "$0" "$build"
 fi
 
 work=$(mktemp -d)

@@ -3,7 +3,7 @@
 // box has been painted again, the longest the event loop then waited for a turn while the rest
 // went in, the time until all of it was in, and the peak memory after all of them.
 //   bench_paste_text FOLDER   (the drop files make_drop_files.py wrote; offscreen is enough)
-#include "TextFill.h"
+#include "TextFillQt.h"
 
 #include <QApplication>
 #include <QDir>

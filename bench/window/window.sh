@@ -77,16 +77,14 @@ export DISPLAY=":$(cat "$work/display")"
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
-unshare_flags=(--mount)
-[ "$(id -u)" -eq 0 ] || unshare_flags+=(--map-root-user)
+private_var_tmp=$here/../../tests/support/private_var_tmp.sh
 
 # Appends "MAPPED PAINTED PEAK" to the file $1 for the program that follows, titled $3, started
 # with the drop file $2 ("" for none) waiting. Returns 3 when the cap passed first.
 time_once() {
     local out=$1 drop=$2 title=$3 status=0
     shift 3
-    unshare "${unshare_flags[@]}" sh -c '
-        mount -t tmpfs -o mode=1777 tmpfs /var/tmp &&
+    "$private_var_tmp" sh -c '
         { [ -z "$1" ] || cp "$1" /var/tmp/messages.dat; } &&
         shift && exec "$@"' sh "$drop" "$timer" --cap "$cap" "$title" "$@" >>"$out" 2>>"$work/programs.log" ||
         status=$?

@@ -41,5 +41,8 @@ struct FormLayout {
     std::span<const int> tabOrder;            // ids, first to take the focus first
 };
 
-// 15 twips to the pixel at 96 dots per inch.
+// 15 twips to the pixel at 96 dots per inch: Qt's device-independent pixel, and a Win32 pixel at
+// 100 % scale. (cmake/FormLayout.cmake turns the forms' pixels into twips by the same factor.)
+constexpr int kTwipsPerPixel = 15;
 constexpr int kTwipsPerInch = 1440;
+static_assert(kTwipsPerInch == 96 * kTwipsPerPixel);

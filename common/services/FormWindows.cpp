@@ -1,6 +1,7 @@
 #include "FormWindows.h"
 
 #include "ServicesWindows.h"
+#include "WindowResources.h"
 #include "WideText.h"
 
 #include <algorithm>
@@ -102,9 +103,9 @@ void RegisterFormClass(WNDPROC procedure)
     type.lpfnWndProc = procedure;
     type.hInstance = Instance();
     // Icon 1 of the program's resources: the envelope both programs share.
-    type.hIcon = static_cast<HICON>(LoadImageW(Instance(), MAKEINTRESOURCEW(1), IMAGE_ICON, GetSystemMetrics(SM_CXICON),
+    type.hIcon = static_cast<HICON>(LoadImageW(Instance(), MAKEINTRESOURCEW(BRIEFLET_ICON), IMAGE_ICON, GetSystemMetrics(SM_CXICON),
                                                GetSystemMetrics(SM_CYICON), LR_DEFAULTCOLOR));
-    type.hIconSm = static_cast<HICON>(LoadImageW(Instance(), MAKEINTRESOURCEW(1), IMAGE_ICON,
+    type.hIconSm = static_cast<HICON>(LoadImageW(Instance(), MAKEINTRESOURCEW(BRIEFLET_ICON), IMAGE_ICON,
                                                  GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON),
                                                  LR_DEFAULTCOLOR));
     type.hCursor = LoadCursorW(nullptr, IDC_ARROW);

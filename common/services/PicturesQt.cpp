@@ -1,4 +1,4 @@
-#include "Pictures.h"
+#include "PicturesQt.h"
 
 #include <QByteArray>
 #include <QIcon>

@@ -1,4 +1,4 @@
-#include "Services.h"
+#include "ServicesQt.h"
 
 #include "Failure.h"
 

@@ -39,7 +39,7 @@ void PrepareWindowProgram();
 // the window and its labels white with the system's dark window text whatever the theme, and the
 // banner box in the same white, so that no box stands around its bitmap. Text boxes and buttons
 // keep the theme's colours.
-inline constexpr QPoint WindowPosition{kWindowLeftTwips / 15, kWindowTopTwips / 15};
+inline constexpr QPoint WindowPosition{kWindowLeftTwips / kTwipsPerPixel, kWindowTopTwips / kTwipsPerPixel};
 
 // Puts the window's client area at WindowPosition, keeping the size its form gives it.
 void PlaceWindow(QWidget* window);

@@ -1,4 +1,4 @@
-#include "TextFill.h"
+#include "TextFillQt.h"
 
 #include "TextBlocks.h"
 

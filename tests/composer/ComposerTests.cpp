@@ -3,7 +3,7 @@
 // the keyboard. Runs in a private mount namespace with an empty tmpfs over the drop file's folder
 // (tests/support/private_var_tmp.sh), so the real drop file is never touched.
 #include "DropFile.h"
-#include "Form1.h"
+#include "Form1Qt.h"
 
 #include "DarkTheme.h"
 #include "Fixtures.h"

@@ -1,7 +1,7 @@
 // "Exit and Delete Message" and the close box, on the real drop file path. The test runs in a
 // private mount namespace with an empty tmpfs over the drop file's folder
 // (tests/support/private_var_tmp.sh); it refuses to run anywhere else.
-#include "Form1.h"
+#include "Form1Qt.h"
 
 #include "DropFile.h"
 #include "Fixtures.h"

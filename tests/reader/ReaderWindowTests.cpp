@@ -1,6 +1,6 @@
 // The reader window as Main hands it a message: its controls, their places, the keyboard, the
 // font, and the printer-less print command.
-#include "Form1.h"
+#include "Form1Qt.h"
 
 #include "DarkTheme.h"
 #include "ModalAnswerer.h"

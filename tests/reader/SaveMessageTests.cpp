@@ -1,7 +1,7 @@
 // "Save Message": the dialog, the refusals, and the bytes of the file written.
-#include "Form1.h"
-#include "SaveTextFile.h"
-#include "TextFill.h"
+#include "Form1Qt.h"
+#include "SaveTextFileQt.h"
+#include "TextFillQt.h"
 
 #include "ModalAnswerer.h"
 

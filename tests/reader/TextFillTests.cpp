@@ -2,10 +2,10 @@
 // bounded size, the first screenful at once and the rest after the first paint; the cuts in long
 // lines never reach the text read back, however it is edited; and every reader command, like the
 // user's first key in the box, acts on the whole text.
-#include "Form1.h"
-#include "Services.h"
+#include "Form1Qt.h"
+#include "ServicesQt.h"
 #include "TextBlocks.h"
-#include "TextFill.h"
+#include "TextFillQt.h"
 
 #include "ModalAnswerer.h"
 
