@@ -2,14 +2,9 @@
 // The thin layer between the drop-file rules and the operating system. Paths are UTF-8 text.
 // Every function opens, uses and closes its file before it returns.
 //
-// The drop file is shared: the composer writes it, the readers of every account read it and
-// delete it, any of them at any moment. ReadSharedFile, ReplaceFileInPlace and
-// RemoveSharedFileIf are the one protocol for that (docs/ARCHITECTURE.md, "How the two programs
-// share the drop file"): an advisory lock on the file itself, shared for reading and exclusive
-// for writing and deleting, waited for at most about a second; after the wait the operation goes
-// on unguarded, so a stuck or hostile holder only delays it, and a program that takes no lock
-// still works as before. None of them follows a symbolic link or opens anything but a regular
-// file, except in a race with whoever swaps one in, and then only to close it again unused.
+// ReadSharedFile, ReplaceFileInPlace and RemoveSharedFileIf are the one protocol by which every
+// account's programs share the drop file (docs/shared-file.md): a bounded advisory lock, and
+// nothing opened but a regular file.
 
 #include "Failure.h"
 
