@@ -360,7 +360,8 @@ for before in absent waiting; do
     [ "$before" = absent ] || cp "$work/expected.dat" "$drop"
     status=0
     BRIEFLET_ICACLS_STATUS=5 wine_run "$loader" "$installer" /S || status=$?
-    [ "$status" = 1603 ] || fail "the install with icacls failing ($before) ended with status $status, not 1603"
+    # 1603, ERROR_INSTALL_FAILURE; Linux sees a Windows program's status through its low 8 bits.
+    [ "$status" = $((1603 & 255)) ] || fail "the install with icacls failing ($before) ended with status $status, not 1603"
     nothing_installed "after the install with icacls failing ($before)"
     if [ "$before" = absent ]; then
         [ ! -e "$drop" ] || fail "the failed install left the drop file it made"
