@@ -13,13 +13,19 @@ namespace {
 // loaded unless a message is waiting.
 constexpr std::uint64_t kPreloadAbove = 1024 * 1024;
 
+// The end when nothing is waiting: silent at login; from a menu, the person who clicked is told.
+int NothingWaiting(Start from)
+{
+    return from == Start::FromMenu ? ShowNothingWaiting() : 0;
+}
+
 } // namespace
 
-int Main()
+int Main(Start from)
 {
     const std::optional<std::uint64_t> size = FileSize(MessageFilePath);
     if (!size)
-        return 0;
+        return NothingWaiting(from);
     const WindowModulePreload preload(*size > kPreloadAbove);
     // The whole text, not just the "message=" line: the window shows every line of it. One read
     // gives the three texts and the decision, so what is shown is one message whole.
@@ -27,6 +33,6 @@ int Main()
     if (!message)
         return ShowFailureReport(message.error());
     if (!IsMessageWaiting(message->Message))
-        return 0;
+        return NothingWaiting(from);
     return ShowReaderWindow(*message);
 }

@@ -26,3 +26,6 @@ public:
 int ShowReaderWindow(const PendingMessage& message);
 // Shows the platform error report; returns the exit status, 1.
 int ShowFailureReport(const Failure& failure);
+// Tells the user in a box that no message is waiting (a start from a menu entry); returns the
+// exit status, 0.
+int ShowNothingWaiting();

@@ -6,6 +6,7 @@
 #include "Failure.h"
 #include "Form1Windows.h"
 #include "ServicesWindows.h"
+#include "WindowModuleQt.h"
 
 #include <cstdio>
 #include <string>
@@ -36,4 +37,10 @@ int ShowFailureReport(const Failure& failure)
     std::fprintf(stderr, "%s: %s\n", programName.c_str(), Describe(failure).c_str());
     ReportFailure(nullptr, failure);
     return 1;
+}
+
+int ShowNothingWaiting()
+{
+    ShowMessageBox(nullptr, kNothingWaiting);
+    return 0;
 }

@@ -2,9 +2,10 @@
  * start with the performance counter from CreateProcess until its window is visible, and then
  * until its message box holds the whole text (EXPECTED characters, as WM_GETTEXTLENGTH counts
  * them). Meanwhile it asks the box for its length every millisecond with SendMessageTimeout: the
- * longest answer is the longest turn of the reader's event loop while the text goes in. Prints the
- * medians of the first two and the longest turn of all runs, in milliseconds.
- *   fill_timer RUNS PROGRAM EXPECTED */
+ * longest answer is the longest turn of the reader's event loop while the text goes in. A run
+ * waits at most CAP milliseconds for the whole text. Prints the medians of the first two, the
+ * longest turn of all runs, in milliseconds, and the characters in at the end of the last run.
+ *   fill_timer RUNS PROGRAM EXPECTED CAP */
 #include <windows.h>
 
 #include <stdio.h>
@@ -46,7 +47,8 @@ static double Now(void)
     return (double)counter.QuadPart * 1000.0 / (double)frequency.QuadPart;
 }
 
-static void TimeOnce(const wchar_t* program, LRESULT expected, double* shown, double* whole, double* turn)
+static LRESULT TimeOnce(const wchar_t* program, LRESULT expected, double cap, double* shown, double* whole,
+                        double* turn)
 {
     wchar_t line[MAX_PATH + 3];
     swprintf(line, MAX_PATH + 3, L"\"%ls\"", program);
@@ -68,15 +70,15 @@ static void TimeOnce(const wchar_t* program, LRESULT expected, double* shown, do
     *shown = Now() - start;
     HWND box = NULL;
     EnumChildWindows(search.window, IsMessageBox, (LPARAM)&box);
+    DWORD_PTR length = 0;
     for (;;) {
-        DWORD_PTR length = 0;
         const double asked = Now();
         if (!SendMessageTimeoutW(box, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 600000, &length))
             break;
         const double answered = Now();
         if (answered - asked > *turn)
             *turn = answered - asked;
-        if ((LRESULT)length >= expected)
+        if ((LRESULT)length >= expected || answered - start > cap)
             break;
         Sleep(1);
     }
@@ -85,6 +87,7 @@ static void TimeOnce(const wchar_t* program, LRESULT expected, double* shown, do
     WaitForSingleObject(started.hProcess, INFINITE);
     CloseHandle(started.hThread);
     CloseHandle(started.hProcess);
+    return (LRESULT)length;
 }
 
 static int Compare(const void* a, const void* b)
@@ -101,18 +104,19 @@ static double Median(double* values, int count)
 
 int wmain(int argc, wchar_t** argv)
 {
-    if (argc != 4) {
-        fwprintf(stderr, L"usage: fill_timer RUNS PROGRAM EXPECTED\n");
+    if (argc != 5) {
+        fwprintf(stderr, L"usage: fill_timer RUNS PROGRAM EXPECTED CAP\n");
         return 2;
     }
     const int runs = _wtoi(argv[1]);
     const LRESULT expected = (LRESULT)_wtoi64(argv[3]);
+    const double cap = _wtof(argv[4]);
     double* shown = calloc((size_t)runs, sizeof(double));
     double* whole = calloc((size_t)runs, sizeof(double));
-    double turn = 0, ignored = 0, ignoredShown = 0, ignoredWhole = 0;
-    TimeOnce(argv[2], expected, &ignoredShown, &ignoredWhole, &ignored); /* one first, not counted */
+    double turn = 0;
+    LRESULT in = 0;
     for (int i = 0; i < runs; ++i)
-        TimeOnce(argv[2], expected, &shown[i], &whole[i], &turn);
-    printf("%.1f %.1f %.1f\n", Median(shown, runs), Median(whole, runs), turn);
+        in = TimeOnce(argv[2], expected, cap, &shown[i], &whole[i], &turn);
+    printf("%.1f %.1f %.1f %lld\n", Median(shown, runs), Median(whole, runs), turn, (long long)in);
     return 0;
 }

@@ -10,7 +10,8 @@
 # the time to the reader's visible window against the 1 KB message's, the time until its box
 # holds the whole text, and the longest turn of its event loop meanwhile (fill_timer.c).
 #   bench/windows/windows.sh [BUILD_DIR]     (RUNS=30 window starts, EXIT_RUNS=100 silent starts,
-#                                             FILL_RUNS=3 starts per message)
+#                                             FILL_RUNS=1 starts per message, FILL_CAP=30 s
+#                                             at most for the whole text to go in)
 # BUILD_DIR is the ordinary build; the programs come from its windows-programs/ folder,
 # made by the windows_programs_build test (or here, when missing).
 set -euo pipefail
@@ -19,7 +20,8 @@ source_dir=$(cd "$here/../.." && pwd)
 build=$(realpath "${1:-build}")
 runs=${RUNS:-30}
 exit_runs=${EXIT_RUNS:-100}
-fill_runs=${FILL_RUNS:-3}
+fill_runs=${FILL_RUNS:-1}
+fill_cap=${FILL_CAP:-30}
 programs=$build/windows-programs
 work=$programs/bench
 reader=$programs/x86_64/bin/Brieflet.exe
@@ -66,7 +68,7 @@ for arch in "${arches[@]}"; do
 
     mkdir -p "$work/drops"
     python3 "$source_dir/bench/window/make_drop_files.py" "$work/drops" $((16 * 1024 * 1024)) >"$work/cases"
-    echo "$arch: the reader's window by message under Wine, median of $fill_runs starts (ms):"
+    echo "$arch: the reader's window by message under Wine, median of $fill_runs starts (ms; all in: cap $fill_cap s):"
     printf '  %-34s %8s %7s %9s %9s\n' "" shown "/ 1 KB" "all in" "max turn"
     base=""
     while read -r name label; do
@@ -77,10 +79,13 @@ for arch in "${arches[@]}"; do
 text = open(sys.argv[1], "rb").read().split(b"message=", 1)[1]
 text = text[:-2] if text.endswith(b"\r\n") else text[:-1] if text.endswith(b"\r") else text
 print(len(re.sub(rb"\r(?!\n)", b"\r\n", text)))' "$drop")
-        read -r shown whole turn < <("$wine" "$probes/fill_timer.exe" "$fill_runs" "$program" "$expected" | tr -d '\r')
+        read -r shown whole turn in < <("$wine" "$probes/fill_timer.exe" "$fill_runs" "$program" "$expected" \
+            $((fill_cap * 1000)) | tr -d '\r')
         [ -n "$base" ] || base=$shown
         ratio=$(awk -v a="$shown" -v b="$base" 'BEGIN { printf "%.2f", a / b }')
-        printf '  %-34s %8.1f %7s %9.1f %9.1f\n' "$label" "$shown" "$ratio" "$whole" "$turn"
+        whole=$(awk -v w="$whole" -v in_="$in" -v all="$expected" \
+            'BEGIN { if (in_ < all) printf "> %.0f (%d%% in)", w, 100 * in_ / all; else printf "%.1f", w }')
+        printf '  %-34s %8.1f %7s %9s %9.1f\n' "$label" "$shown" "$ratio" "$whole" "$turn"
     done <"$work/cases"
     rm -f "$drop"
 done
