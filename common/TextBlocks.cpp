@@ -81,21 +81,29 @@ size_t OpenTail(std::string_view bytes)
 TextBlocks::TextBlocks(std::string_view utf8, std::u16string_view lineBreak) : utf8_(utf8), lineBreak_(lineBreak)
 {
     if (utf8_.starts_with("\xEF\xBB\xBF"))
-        utf8Offset_ = 3;
+        offset_ = 3;
 }
 
-TextBlocks::TextBlocks(std::u16string text, std::u16string_view lineBreak)
-    : lineBreak_(lineBreak), text_(std::move(text))
+TextBlocks::TextBlocks(std::u16string_view utf16, std::u16string_view lineBreak)
+    : utf16_(utf16), lineBreak_(lineBreak)
 {
 }
 
 // Decodes the next piece onto the text; false when nothing was left.
 bool TextBlocks::Decode()
 {
-    if (utf8Offset_ >= utf8_.size())
+    if (!utf16_.empty()) {
+        if (offset_ >= utf16_.size())
+            return false;
+        const std::u16string_view piece = utf16_.substr(offset_, offset_ == 0 ? kFirstPiece : kPiece);
+        text_ += piece;
+        offset_ += piece.size();
+        return true;
+    }
+    if (offset_ >= utf8_.size())
         return false;
-    std::string_view piece = utf8_.substr(utf8Offset_, utf8Offset_ == 0 ? kFirstPiece : kPiece);
-    if (utf8Offset_ + piece.size() < utf8_.size())
+    std::string_view piece = utf8_.substr(offset_, offset_ == 0 ? kFirstPiece : kPiece);
+    if (offset_ + piece.size() < utf8_.size())
         piece.remove_suffix(OpenTail(piece));
     for (size_t i = 0; i < piece.size();) {
         size_t length = 0;
@@ -103,7 +111,7 @@ bool TextBlocks::Decode()
         AppendUtf16(text_, length == 0 ? U'\uFFFD' : c);
         i += std::max<size_t>(length, 1);
     }
-    utf8Offset_ += std::max<size_t>(piece.size(), 1);
+    offset_ += std::max<size_t>(piece.size(), 1);
     return true;
 }
 

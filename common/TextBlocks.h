@@ -35,8 +35,8 @@ public:
     // it (a byte-order mark at the start dropped, each byte of a broken sequence U+FFFD). The
     // bytes are not copied: they must stay as they are while the blocks are taken.
     TextBlocks(std::string_view utf8, std::u16string_view lineBreak);
-    // The same for a text already in UTF-16.
-    TextBlocks(std::u16string text, std::u16string_view lineBreak);
+    // The same for a text already in UTF-16, also not copied.
+    TextBlocks(std::u16string_view utf16, std::u16string_view lineBreak);
 
     bool AtEnd() const { return ended_; }
     // The next block; only when not AtEnd.
@@ -51,7 +51,8 @@ private:
     TextBlock CutLine(TextBlock block, size_t limit);
 
     std::string_view utf8_;
-    size_t utf8Offset_ = 0;
+    std::u16string_view utf16_;
+    size_t offset_ = 0;  // in whichever of the two the text comes from
     std::u16string lineBreak_;
     std::u16string text_;  // decoded and not yet handed out from position_ on
     size_t position_ = 0;

@@ -79,7 +79,10 @@ public:
     void Insert(const QString& text)
     {
         FinishNow();
-        blocks_.emplace(text.toStdU16String(), blockLineBreak);
+        pasted_ = text;  // shared, not copied: the blocks read it where it is
+        blocks_.emplace(std::u16string_view(reinterpret_cast<const char16_t*>(pasted_.utf16()),
+                                            static_cast<size_t>(pasted_.size())),
+                        blockLineBreak);
         end_ = box_->textCursor();
         // A slice now, in place of the selection if there is one; the box's cursor then stays where
         // the text goes in, and what follows pushes it along. The later slices join the same step
@@ -287,6 +290,7 @@ private:
         box_->viewport()->removeEventFilter(this);
         box_->removeEventFilter(this);
         blocks_.reset();
+        pasted_.clear();
         end_ = QTextCursor();
         previous_.reset();
         state_ = State::Idle;
@@ -295,6 +299,7 @@ private:
     QPlainTextEdit* box_;
     State state_ = State::Idle;
     std::optional<TextBlocks> blocks_;  // what is still to go in, while the state is not Idle
+    QString pasted_;                    // the text a paste's blocks read
     QTextCursor end_;                   // where the next block goes in
     std::optional<BlockEnd> previous_;  // how the block put in last ended, none before the first
     struct Cut {

@@ -164,7 +164,8 @@ TEST(TextBlocks, PutTogetherAreTheText)
 TEST(TextBlocks, TakesUtf16AsItIs)
 {
     std::vector<std::string> written;
-    for (const TextBlock& block : AllBlocks(TextBlocks(u"a\r\nb" + std::u16string(1500, u'y'), u"/")))
+    const std::u16string text = u"a\r\nb" + std::u16string(1500, u'y');
+    for (const TextBlock& block : AllBlocks(TextBlocks(std::u16string_view(text), u"/")))
         written.push_back(Written(block));
     EXPECT_EQ(written, (std::vector<std::string>{"a|", "b" + std::string(1023, 'y') + "~", std::string(477, 'y')}));
 }
