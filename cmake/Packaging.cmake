@@ -181,4 +181,10 @@ if(WIN32)
     include(${CMAKE_CURRENT_LIST_DIR}/PackagingWindows.cmake)
 endif()
 
+# Every package's times are SOURCE_DATE_EPOCH, by default the last commit's (cmake/Reproducible.cmake).
+find_package(Git QUIET)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/ReproducibleCPack.cmake.in ${CMAKE_BINARY_DIR}/ReproducibleCPack.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/ReproducibleCPack.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/DebianArchiveModes.cmake)
+
 include(CPack)
