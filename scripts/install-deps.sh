@@ -65,6 +65,10 @@ test_packages=(
     locales
     # the Windows installers (makensis)
     nsis
+    # signing them, with a throwaway certificate, and looking inside an installer
+    osslsigncode
+    openssl
+    7zip
     # benchmarks
     hyperfine
     time
