@@ -243,12 +243,23 @@ void Form::FitFont(UINT dpi)
         for (const ControlLayout& control : layout_.controls) {
             if (*control.caption == '\0' || (control.kind != ControlKind::Label && control.kind != ControlKind::Button))
                 continue;
-            const std::wstring caption = WideFromUtf8(control.caption);
+            // A field's caption ("From:") leaves a space's width before the next control to its
+            // right on the same row, whose text starts at its left.
+            std::wstring caption = WideFromUtf8(control.caption);
+            int room = Pixels(control.width, dpi);
+            if (control.kind == ControlKind::Label && caption.ends_with(L':')) {
+                caption += L' ';
+                for (const ControlLayout& other : layout_.controls) {
+                    if (other.left > control.left && other.top < control.top + control.height &&
+                        other.top + other.height > control.top)
+                        room = std::min(room, Pixels(other.left, dpi) - Pixels(control.left, dpi));
+                }
+            }
             SIZE extent{};
             GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &extent);
             const int marginX = control.kind == ControlKind::Button ? Scaled(kButtonMarginX, dpi) : 0;
             const int marginY = control.kind == ControlKind::Button ? Scaled(kButtonMarginY, dpi) : 0;
-            fits = fits && extent.cx + 2 * marginX <= Pixels(control.width, dpi) &&
+            fits = fits && extent.cx + 2 * marginX <= room &&
                    metrics.tmHeight + 2 * marginY <= Pixels(control.height, dpi);
         }
         SelectObject(dc, previous);

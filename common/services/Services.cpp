@@ -13,6 +13,7 @@
 #include <QStyle>
 #include <QString>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <semaphore>
@@ -47,11 +48,36 @@ protected:
 constexpr qreal smallestPointSize = 6.0;
 
 bool TextFits(const QWidget& control, const QFont& font, const QString& text, int horizontalMargin,
-              int verticalMargin)
+              int verticalMargin, int width)
 {
     const QFontMetrics metrics(font);
-    return metrics.horizontalAdvance(text) + 2 * horizontalMargin <= control.width() &&
+    return metrics.horizontalAdvance(text) + 2 * horizontalMargin <= width &&
            metrics.height() + 2 * verticalMargin <= control.height();
+}
+
+// A field's caption ("From:", "To:") must leave a space's width before the field's text, so it
+// is fitted with a space after it, into its box but no further than the nearest control that
+// starts to its right on the same row (the reader's sender starts a pixel inside the box).
+bool IsFieldCaption(const QLabel& label)
+{
+    return label.text().endsWith(QLatin1Char(':'));
+}
+
+int CaptionRoom(const QLabel& label)
+{
+    int room = label.width();
+    if (!IsFieldCaption(label) || !label.parentWidget())
+        return room;
+    const QRect box = label.geometry();
+    for (const QObject* child : label.parentWidget()->children()) {
+        const auto* widget = qobject_cast<const QWidget*>(child);
+        if (!widget || widget == &label || widget->isWindow())
+            continue;
+        const QRect other = widget->geometry();
+        if (other.left() > box.left() && other.top() < box.bottom() && other.bottom() > box.top())
+            room = std::min(room, other.left() - box.left());
+    }
+    return room;
 }
 
 QString FailureText(const Failure& failure)
@@ -140,11 +166,13 @@ void FitFont(QWidget* window, std::initializer_list<const QLabel*> labels,
     // With `trial` empty, each control's own font.
     auto allFit = [&](const QFont* trial) {
         for (const QLabel* label : labels) {
-            if (!TextFits(*label, trial ? *trial : label->font(), label->text(), 0, 0))
+            const QString text = IsFieldCaption(*label) ? label->text() + QLatin1Char(' ') : label->text();
+            if (!TextFits(*label, trial ? *trial : label->font(), text, 0, 0, CaptionRoom(*label)))
                 return false;
         }
         for (const QPushButton* button : buttons) {
-            if (!TextFits(*button, trial ? *trial : button->font(), button->text(), buttonMargin, 4))
+            if (!TextFits(*button, trial ? *trial : button->font(), button->text(), buttonMargin, 4,
+                          button->width()))
                 return false;
         }
         return true;
