@@ -69,6 +69,10 @@ test_packages=(
     osslsigncode
     openssl
     7zip
+    # the windows as a screen reader sees them over AT-SPI
+    at-spi2-core
+    python3-pyatspi
+    gir1.2-atspi-2.0
     # benchmarks
     hyperfine
     time

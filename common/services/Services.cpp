@@ -2,6 +2,8 @@
 
 #include "Failure.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDir>
@@ -87,6 +89,17 @@ QString FailureText(const Failure& failure)
     return QString::fromStdString(Describe(shown, FailureLayout::Box));
 }
 
+// Qt gives a top-level QWidget the role of a client area, which AT-SPI calls a "filler": a screen
+// reader then announces no window. Our windows (plain QWidgets, neither dialogs nor main windows)
+// are windows to it.
+QAccessibleInterface* TopLevelAsWindow(const QString& className, QObject* object)
+{
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (widget == nullptr || !widget->isWindow() || className != QLatin1String("Form1"))
+        return nullptr;
+    return new QAccessibleWidget(widget, QAccessible::Window);
+}
+
 // The session bus connection made beside the window's building (see StartWindowProgram).
 std::thread busSetUp;
 
@@ -136,6 +149,7 @@ WindowProgram StartWindowProgram(const char* argv0, const QString& name)
         QFontDatabase::families();
     });
 #endif
+    QAccessible::installFactory(TopLevelAsWindow);
     WindowProgram application(new QApplication(argc, argv));
     QApplication::setApplicationName(name);
 #ifdef BRIEFLET_FONTCONFIG
