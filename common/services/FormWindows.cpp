@@ -151,6 +151,8 @@ Form::Form(const FormLayout& layout, int banner)
     background_ = Brush(layout_.background);
     bannerBitmap_ = static_cast<HBITMAP>(LoadImageW(Instance(), MAKEINTRESOURCEW(banner_), IMAGE_BITMAP, 0, 0,
                                                     LR_CREATEDIBSECTION));
+    bannerBitmap2x_ = static_cast<HBITMAP>(LoadImageW(Instance(), MAKEINTRESOURCEW(banner_ + 1), IMAGE_BITMAP, 0, 0,
+                                                      LR_CREATEDIBSECTION));
     CreateWindowExW(kWindowExStyle, kClassName, WideFromUtf8(layout_.caption).c_str(), kWindowStyle, CW_USEDEFAULT,
                     CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, Instance(), this);
     if (window_ == nullptr) {
@@ -171,6 +173,8 @@ Form::~Form()
         DeleteObject(font_);
     if (bannerBitmap_ != nullptr)
         DeleteObject(bannerBitmap_);
+    if (bannerBitmap2x_ != nullptr)
+        DeleteObject(bannerBitmap2x_);
     for (HBRUSH brush : brushes_)
         DeleteObject(brush);
 }
@@ -380,14 +384,18 @@ void Form::PaintPicture(HWND picture, HDC dc)
     RECT box;
     GetClientRect(picture, &box);
     FillRect(dc, &box, Brush(layout != nullptr ? layout->background : kSystemWindowColour));
+    // At 192 DPI and more the banner drawn at twice the size (the next resource after the
+    // banner's), whose pixels are half the form's.
+    const bool twice = dpi_ >= 2 * kDesignDpi && bannerBitmap2x_ != nullptr;
+    HBITMAP banner = twice ? bannerBitmap2x_ : bannerBitmap_;
     BITMAP bitmap{};
-    if (bannerBitmap_ == nullptr || GetObjectW(bannerBitmap_, sizeof bitmap, &bitmap) == 0)
+    if (banner == nullptr || GetObjectW(banner, sizeof bitmap, &bitmap) == 0)
         return;
     HDC source = CreateCompatibleDC(dc);
-    HGDIOBJ previous = SelectObject(source, bannerBitmap_);
+    HGDIOBJ previous = SelectObject(source, banner);
     // Its natural size: its pixels are the form's, 15 twips each, like the box's.
-    const int width = Scaled(bitmap.bmWidth, dpi_);
-    const int height = Scaled(bitmap.bmHeight, dpi_);
+    const int width = twice ? MulDiv(bitmap.bmWidth, static_cast<int>(dpi_), static_cast<int>(2 * kDesignDpi)) : Scaled(bitmap.bmWidth, dpi_);
+    const int height = twice ? MulDiv(bitmap.bmHeight, static_cast<int>(dpi_), static_cast<int>(2 * kDesignDpi)) : Scaled(bitmap.bmHeight, dpi_);
     if (width == bitmap.bmWidth && height == bitmap.bmHeight) {
         BitBlt(dc, 0, 0, width, height, source, 0, 0, SRCCOPY);
     } else {

@@ -19,7 +19,8 @@
 
 class Form {
 public:
-    // `banner` is the bitmap resource the picture box shows. The window is created hidden.
+    // `banner` is the bitmap resource the picture box shows, `banner` + 1 the same drawn at twice
+    // the size, shown at 192 DPI and more. The window is created hidden.
     Form(const FormLayout& layout, int banner);
     virtual ~Form();
     Form(const Form&) = delete;
@@ -60,6 +61,7 @@ private:
     int banner_;
     HWND window_ = nullptr;
     HBITMAP bannerBitmap_ = nullptr;
+    HBITMAP bannerBitmap2x_ = nullptr;  // the same banner drawn at twice the size, for 192 DPI and more
     HFONT font_ = nullptr;
     HBRUSH background_ = nullptr;
     std::vector<HBRUSH> brushes_;
