@@ -17,6 +17,8 @@
 #endif
 #include <windows.h>
 
+#include <oleacc.h>
+
 class Form {
 public:
     // `banner` is the bitmap resource the picture box shows, `banner` + 1 the same drawn at twice
@@ -48,6 +50,7 @@ private:
                                              UINT_PTR, DWORD_PTR form);
     LRESULT Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void CreateControls();
+    void NameBoxes();
     void Lay(UINT dpi, const RECT* suggested);
     void FitFont(UINT dpi);
     bool HandleKey(const MSG& message);
@@ -68,4 +71,7 @@ private:
     std::vector<long> brushColours_;
     HWND lastFocus_ = nullptr;
     UINT dpi_ = 96;
+    bool comStarted_ = false;
+    IAccPropServices* annotations_ = nullptr;  // the boxes' names (see NameBoxes)
+    std::vector<HWND> namedBoxes_;
 };

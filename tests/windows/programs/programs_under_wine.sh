@@ -331,6 +331,38 @@ failed_write() {
     rm -f "$drop"
 }
 
+# Each box as a screen reader names it (MSAA's get_accName through AccessibleObjectFromWindow,
+# asked by the driver): its label's caption.
+accessible_names() {
+    begin "accessible names"
+    printf '[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=Hello\r\n' >"$drop"
+    local name program expected names
+    for name in reader composer; do
+        if [ "$name" = reader ]; then
+            program=$reader expected=$'Text1\tMessage:'
+        else
+            program=$composer expected=$'from\tFrom:\ntext\tTo:\nText1\tMessage:'
+        fi
+        start "$program"
+        form_shown "$name" || continue
+        names=$(run_driver names "$name" | tr -d '\r')
+        echo "$names" | sed 's/^/    /'
+        # Wine 8 keeps no annotations (IAccPropServices::SetHwndPropStr is not implemented); its
+        # 64-bit oleacc makes no accessible object for an edit control, its 32-bit one names a
+        # box by its own rule. There the names are shown, not checked; where annotations are
+        # kept (Windows), each box must bear its label's caption.
+        if [ "$(head -1 <<<"$names")" = "annotations kept" ]; then
+            [ "$(tail -n +2 <<<"$names" | sort)" = "$(sort <<<"$expected")" ] ||
+                fail "$name: the boxes' names are \"$names\""
+        else
+            echo "    this system keeps no annotations: the boxes' names cannot be checked here"
+        fi
+        run_driver close
+        ended
+    done
+    rm -f "$drop"
+}
+
 # "Exit and Delete Message" with another message saved since the window opened: that one stays.
 delete_only_shown() {
     begin "exit and delete keeps a newer message"
@@ -365,6 +397,7 @@ layout 96 "257x326 at 168,36" "257x335 at 168,36"
 layout 144 "386x489 at 252,54" "386x503 at 252,54"
 layout 192 "514x652 at 336,72" "514x670 at 336,72"
 sharp_at_192
+accessible_names
 failed_write
 delete_only_shown
 exchange "Änne" "Bob" $'Grüße aus Köln\nzweite Zeile' \
