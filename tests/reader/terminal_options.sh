@@ -31,7 +31,7 @@ for program in brieflet briefpen; do
         [ "$status" = 0 ] || { fail "$name: status $status: $(cat "$err")"; continue; }
         [ ! -s "$err" ] || fail "$name wrote to standard error: $(cat "$err")"
         if [ "$expected" = help ]; then
-            head -n1 "$out" | grep -qx "Usage: $program \[--help | --version\]" ||
+            head -n1 "$out" | grep -Eqx "Usage: $program \[(--from-menu \| )?--help \| --version\]" ||
                 fail "$name: no usage line: $(head -n1 "$out")"
             grep -q -- '--help ' "$out" && grep -q -- '--version ' "$out" ||
                 fail "$name: the usage lists not both options: $(cat "$out")"

@@ -23,6 +23,8 @@
 //                                              then "NAME<tab>ACCESSIBLE NAME" for each box,
 //                                              as a screen reader asks for it (MSAA's
 //                                              AccessibleObjectFromWindow and get_accName)
+//   WindowDriver hold PATH SECONDS             holds the file open for SECONDS, sharing reading
+//                                              and writing but not the delete (prints "held")
 #include "ComposerLayout.h"
 #include "ReaderLayout.h"
 
@@ -484,6 +486,15 @@ int wmain(int argc, wchar_t** argv)
         PrintLayout(argument(2));
     } else if (command == "names") {
         PrintNames(argument(2));
+    } else if (command == "hold") {
+        HANDLE file = CreateFileW(WideFromUtf8(argument(2)).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            Fail("cannot open " + argument(2));
+        Print(L"held\n");
+        fflush(stdout);
+        Sleep(static_cast<DWORD>(Seconds(argc, argv, 3, 10) * 1000));
+        CloseHandle(file);
     } else {
         Fail("unknown command " + command);
     }
