@@ -138,9 +138,12 @@ HWND Control(std::string_view form, std::string_view name)
     return control;
 }
 
+// Keys go to the foreground window, which under a loaded X server changes some time after it is
+// asked for: wait until it has, so that no key lands elsewhere.
 void Bring(HWND window)
 {
     SetForegroundWindow(window);
+    WaitFor([window] { return GetForegroundWindow() == window ? window : nullptr; }, 5);
     Sleep(100);
 }
 
