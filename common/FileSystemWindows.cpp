@@ -325,6 +325,56 @@ Result<std::string> ReadContent(const SharedFile& shared, const std::string& pat
     return content;
 }
 
+// The extended disposition of Windows 10 1709 and later; the headers of older systems lack it.
+constexpr auto kFileDispositionInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
+struct DispositionEx {
+    DWORD flags;
+};
+constexpr DWORD kDispositionDelete = 0x1;
+constexpr DWORD kDispositionPosixSemantics = 0x2;
+
+// Gives the open file a name of its own beside `path`, so that the name `path` is free at once.
+bool RenameAside(HANDLE file, const std::wstring& path)
+{
+    static LONG counter = 0;
+    const std::wstring aside = path + L"." + std::to_wstring(GetCurrentProcessId()) + L"-"
+                             + std::to_wstring(InterlockedIncrement(&counter)) + L".deleted";
+    const size_t nameBytes = aside.size() * sizeof(wchar_t);
+    std::string buffer(sizeof(FILE_RENAME_INFO) + nameBytes, '\0');
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    rename->ReplaceIfExists = FALSE;
+    rename->RootDirectory = nullptr;
+    rename->FileNameLength = static_cast<DWORD>(nameBytes);
+    std::copy(aside.begin(), aside.end(), rename->FileName);
+    return SetFileInformationByHandle(file, FileRenameInfo, rename, static_cast<DWORD>(buffer.size()));
+}
+
+// Deletes the open file (under the caller's exclusive lock) so that its name is gone, or known
+// to be going, before the lock is let go: a save that waited for the lock then finds that its
+// file is no longer the one at the path and opens the path again, rather than writing into a
+// file that vanishes with the last handle. Three rules meet here:
+// - POSIX semantics (NTFS since Windows 10 1709): the name goes when this handle closes, which
+//   is when the lock goes, whatever other handles the file has.
+// - The classic delete-on-close: the name stays until the file's last handle closes. Windows
+//   reports the file as delete pending to every handle meanwhile and refuses to open it again,
+//   which the waiting save checks for.
+// - Wine: the classic delete, but the file is not reported as delete pending and can still be
+//   opened by its name. Renaming it aside frees the name at once, under the lock.
+// False, with the system's error, when the file may not be deleted.
+bool RemoveOpenFile(HANDLE file, const std::wstring& path)
+{
+    DispositionEx posix{kDispositionDelete | kDispositionPosixSemantics};
+    if (SetFileInformationByHandle(file, kFileDispositionInfoEx, &posix, sizeof posix))
+        return true;
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    if (!SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition))
+        return false;
+    // Marked first, so that the file goes with its last handle under either name, even when this
+    // program ends right here. Where the rename is refused the delete pending state guards.
+    RenameAside(file, path);
+    return true;
+}
+
 } // namespace
 
 std::optional<std::uint64_t> FileSize(const std::string& path)
@@ -473,8 +523,7 @@ Result<SharedRemoval> RemoveSharedFileIf(const std::string& path,
     if (!isShown(*content))
         return SharedRemoval::Kept;
     // Deleted through the handle that was checked, so it is this file that goes.
-    FILE_DISPOSITION_INFO disposition{TRUE};
-    if (SetFileInformationByHandle(shared.file.get(), FileDispositionInfo, &disposition, sizeof disposition))
+    if (RemoveOpenFile(shared.file.get(), WideFromUtf8(path)))
         return SharedRemoval::Removed;
     const DWORD error = GetLastError();
     if (error == ERROR_ACCESS_DENIED && shared.writable && shared.info.nNumberOfLinks == 1
