@@ -284,6 +284,13 @@ Status SetLength(HANDLE file, ULONGLONG length, const std::string& path)
     return {};
 }
 
+Status WriteAt(HANDLE file, ULONGLONG offset, std::string_view bytes, const std::string& path)
+{
+    if (auto moved = MoveTo(file, offset, path, "write"); !moved)
+        return moved;
+    return WriteAll(file, bytes, path);
+}
+
 // Reads from the file's position on into [buffer, buffer + size) until it is full or the file
 // ends; how many bytes came.
 Result<size_t> ReadFully(HANDLE file, char* buffer, size_t size, const std::string& path)
@@ -483,24 +490,45 @@ Status ReplaceFileInPlace(const std::string& path, std::string_view bytes)
     if (shared.info.nNumberOfLinks > 1)
         return Refuse(path, "It has more than one link, so it is not written");
 
-    // The new length first when it is longer: that takes the disk space (or fails on a full
-    // disk) while the old message is still whole.
+    // In the order a reader can tell while unfinished (see kUnfinishedMark): the mark first, the
+    // part beyond the old end next, which takes the new space (NTFS writes the rest in place) and
+    // whose failure gives the old message back whole, then the rest, the cut to the new length,
+    // everything flushed to disk, and the real first byte last. The file grows only by what is
+    // written, so no interrupted save leaves zero bytes behind.
     HANDLE file = shared.file.get();
     const ULONGLONG oldLength = SizeOf(shared.info);
     const ULONGLONG newLength = bytes.size();
-    if (newLength > oldLength) {
-        if (auto grown = SetLength(file, newLength, path); !grown) {
-            [[maybe_unused]] auto restored = SetLength(file, oldLength, path);
-            return std::unexpected(Failure{"write", path, grown.error().reason, grown.error().kind});
-        }
+    if (newLength == 0) {
+        if (auto cut = SetLength(file, 0, path); !cut)
+            return cut;
+        return shared.file.Close(path);
     }
-    if (auto moved = MoveTo(file, 0, path, "write"); !moved)
-        return moved;
-    if (auto written = WriteAll(file, bytes, path); !written)
+    char oldFirst = 0;
+    DWORD oldFirstRead = 0;
+    if (oldLength > 0 && MoveTo(file, 0, path, "read"))
+        ReadFile(file, &oldFirst, 1, &oldFirstRead, nullptr);
+    if (auto marked = WriteAt(file, 0, std::string_view(&kUnfinishedMark, 1), path); !marked)
+        return marked;
+    const ULONGLONG beyond = std::max<ULONGLONG>(oldLength, 1);
+    ULONGLONG end = newLength;
+    if (newLength > beyond) {
+        if (auto tail = WriteAt(file, beyond, bytes.substr(static_cast<size_t>(beyond)), path); !tail) {
+            [[maybe_unused]] auto restored = SetLength(file, oldLength, path);
+            if (oldFirstRead == 1)
+                [[maybe_unused]] auto first = WriteAt(file, 0, std::string_view(&oldFirst, 1), path);
+            return tail;
+        }
+        end = beyond;
+    }
+    if (auto written = WriteAt(file, 1, bytes.substr(1, static_cast<size_t>(end) - 1), path); !written)
         return written;
     if (newLength < oldLength)
         if (auto cut = SetLength(file, newLength, path); !cut)
             return cut;
+    if (!FlushFileBuffers(file))
+        return std::unexpected(LastFailure("write", path));
+    if (auto first = WriteAt(file, 0, bytes.substr(0, 1), path); !first)
+        return first;
     return shared.file.Close(path);
 }
 

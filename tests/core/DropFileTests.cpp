@@ -909,6 +909,34 @@ std::vector<FaultCase> FaultCases()
 
 INSTANTIATE_TEST_SUITE_P(Rows, DropFileFaultTest, testing::ValuesIn(FaultCases()), RowName<FaultCase>);
 
+// A save that never finished (its composer killed, the power cut) begins with the mark: whatever
+// bytes follow, short or long, the reader's start finds no message, its delete keeps the file
+// (no window showed it), and the next save replaces it whole. A peer's file that has no marker
+// line at all is read as ever.
+TEST_F(FileLayer, UnfinishedSaveIsNoMessageUntilTheNextSave)
+{
+    const std::string path = At("messages.dat");
+    const std::string shownStart = FormatMessageFile("Ann", "Bob", kExampleMessage).substr(1);
+    const std::string longStart = FormatMessageFile("Ann", "Bob", std::string(200000, 'n')).substr(1);
+    for (const std::string& rest : {shownStart, longStart, std::string("msg]\r\nfrom=Ann"), std::string()}) {
+        SCOPED_TRACE(rest.size());
+        Put(path, kUnfinishedMark + rest);
+        EXPECT_EQ(Start(path), "no message");
+        auto read = PendingMessageRead::Open(path);
+        ASSERT_TRUE(read && *read);
+        auto start = (**read).Start();
+        ASSERT_TRUE(start);
+        EXPECT_FALSE(start->has_value()) << "the start of an unfinished save told a message";
+        auto deleted = DeleteShownMessage(kExampleShown, path);
+        ASSERT_TRUE(deleted) << Describe(deleted);
+        EXPECT_EQ(*deleted, DeleteOutcome::KeptNewerMessage);
+        ASSERT_TRUE(WriteMessageFileTo(path, "Cy", "Ann", "Again"));
+        EXPECT_EQ(Bytes(path), FormatMessageFile("Cy", "Ann", "Again"));
+    }
+    Put(path, "from=Ann\r\nto=Bob\r\nmessage=From a peer\r\n");
+    EXPECT_EQ(Start(path), "shows Ann/Bob/From a peer");
+}
+
 // The drop file one account creates is one that every other can replace or empty: writable by
 // all whatever the umask, and still readable by all.
 TEST_F(FileLayer, NewDropFileIsWritableByEveryAccount)

@@ -3,7 +3,7 @@
 // what must never happen: a save reported done and then lost, a start that shows a message no
 // composer wrote whole (or fails because the file just went), a delete of a message the reader
 // did not show, two saves that leave a mixture. Then kills composers at random points and says
-// what each left. Exit status 1 when any count is not zero. Built for Linux and for Windows (run
+// what each left and what the next start made of it. Exit status 1 when any count is not zero. Built for Linux and for Windows (run
 // there under Wine too): the roles are processes either way, forked here, started anew there.
 //
 //   exchange_stress [ROUNDS]     (2000 by default)
@@ -300,7 +300,7 @@ void KillDuringSave(const Spec& spec, unsigned pause)
     ::waitpid(pid, nullptr, 0);
 }
 
-constexpr unsigned kKillWithin = 400;
+constexpr unsigned kKillWithin = 3000;
 
 std::string MakeFolder()
 {
@@ -377,29 +377,18 @@ void StartWhileDeleting(int round, Counts& c)
     c.failedDeletes += s[1] > 1;
 }
 
-// A composer killed at a random point while it saves B over A. What is left is A whole, B whole,
-// or what the line format cannot tell from a whole message: the new bytes over the start of the
-// old ones (the space beyond the old end reserved as zero bytes), cut where the kill came.
+// A composer killed at a random point while it saves B over A. What may be left: A whole, B
+// whole, or a save that never finished, which the next start takes for no message. What must
+// never be: a start that shows anything else (the new bytes over the old as if whole), a file
+// with zero bytes in it (space reserved by growing the file), or anything else.
 struct KillCounts {
-    int old = 0, whole = 0, newOverOld = 0, other = 0;
+    int old = 0, whole = 0, unfinished = 0, shownTorn = 0, zeroBytes = 0, other = 0;
+    int Faults() const { return shownTorn + zeroBytes + other; }
 };
 
 std::string FileBytes(const PendingMessage& m)
 {
     return FormatMessageFile(m.From, m.To, m.Message);
-}
-
-bool NewOverOld(const std::string& now, const std::string& oldBytes, const std::string& newBytes)
-{
-    const size_t length = std::max(oldBytes.size(), newBytes.size());
-    if (now.size() != length && now.size() != newBytes.size())
-        return false;
-    std::string padded = oldBytes;
-    padded.resize(length, '\0');
-    size_t k = 0;
-    while (k < now.size() && k < newBytes.size() && now[k] == newBytes[k])
-        ++k;
-    return now.compare(k, std::string::npos, padded, k, now.size() - k) == 0;
 }
 
 void KillWhileSaving(int round, size_t largest, KillCounts& k)
@@ -414,12 +403,18 @@ void KillWhileSaving(int round, size_t largest, KillCounts& k)
             now.append(buffer, n);
         std::fclose(f);
     }
-    if (now == FileBytes(Message(a)))
+    PendingMessage shown;
+    const Start started = ReaderStart(shown);
+    if (now.find('\0') != std::string::npos)
+        ++k.zeroBytes;
+    else if (now == FileBytes(Message(a)))
         ++k.old;
     else if (now == FileBytes(Message(b)))
         ++k.whole;
-    else if (NewOverOld(now, FileBytes(Message(a)), FileBytes(Message(b))))
-        ++k.newOverOld;
+    else if (started == Start::Shown)
+        ++k.shownTorn;
+    else if (started == Start::Nothing && IsUnfinishedSave(now))
+        ++k.unfinished;
     else
         ++k.other;
 }
@@ -459,9 +454,11 @@ int main(int argc, char** argv)
                 c.failedDeletes);
     for (const auto& [counts, what] : {std::pair{k, "messages up to 150 kB"}, std::pair{small, "messages up to 3 kB"}})
         std::printf("composer killed while saving %s: old message whole %d, new message whole %d, "
-                    "new bytes over the old %d, anything else %d\n",
-                    what, counts.old, counts.whole, counts.newOverOld, counts.other);
+                    "unfinished and shown as no message %d; new bytes over the old shown as a message %d, "
+                    "zero bytes in the file %d, anything else %d\n",
+                    what, counts.old, counts.whole, counts.unfinished, counts.shownTorn, counts.zeroBytes,
+                    counts.other);
     const int faults = c.lostSaves + c.wrongDeletes + c.tornShows + c.missedShows + c.failedStarts + c.mixedFiles +
-                       k.other + small.other;
+                       k.Faults() + small.Faults();
     return faults == 0 ? 0 : 1;
 }

@@ -90,6 +90,24 @@ TEST(WindowsSharedFile, DeleteRemovesOnlyTheMessageShownAndKeepsAReadOnlyOne)
     EXPECT_EQ(gone.error().kind, FailureKind::NotFound);
 }
 
+// A save that never finished begins with the mark: no message, kept by the delete, replaced whole
+// by the next save, longer or shorter than what it replaces.
+TEST(WindowsSharedFile, UnfinishedSaveIsNoMessageUntilTheNextSave)
+{
+    WindowsTestFolder folder;
+    const std::string path = folder.Path(L"messages.dat");
+    ASSERT_TRUE(WriteRaw(folder.Wide(L"messages.dat"), kUnfinishedMark + kMessage.substr(1)));
+    EXPECT_EQ(Start(path), "no message");
+    const auto deleted = DeleteShownMessage(kShown, path);
+    ASSERT_TRUE(deleted) << deleted.error().reason;
+    EXPECT_EQ(*deleted, DeleteOutcome::KeptNewerMessage);
+    const std::string longer(100000, 'x');
+    ASSERT_TRUE(WriteMessageFileTo(path, "Cy", "Bob", longer));
+    EXPECT_EQ(ReadRaw(folder.Wide(L"messages.dat")), FormatMessageFile("Cy", "Bob", longer));
+    ASSERT_TRUE(WriteMessageFileTo(path, "Ann", "Bob", "hi"));
+    EXPECT_EQ(ReadRaw(folder.Wide(L"messages.dat")), kMessage);
+}
+
 // A save right after a delete gets a file of its own, whole.
 TEST(WindowsSharedFile, SaveAfterDeleteCreatesTheFileAnew)
 {
