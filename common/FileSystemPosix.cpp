@@ -9,12 +9,15 @@
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
+#include <pwd.h>
+#include <string>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -28,10 +31,25 @@ constexpr int kOpenAttempts = 100;
 
 Failure SystemFailure(std::string action, const std::string& path, int error)
 {
-    const FailureKind kind = error == ENOENT ? FailureKind::NotFound
-                           : error == EEXIST ? FailureKind::AlreadyExists
-                                             : FailureKind::Other;
+    const FailureKind kind = error == ENOENT                   ? FailureKind::NotFound
+                           : error == EEXIST                   ? FailureKind::AlreadyExists
+                           : error == EACCES || error == EPERM ? FailureKind::Denied
+                                                               : FailureKind::Other;
     return {std::move(action), path, std::strerror(error), kind};
+}
+
+// Why another account's file cannot be written, and what can be done about it.
+std::string OtherAccountsFile(uid_t owner)
+{
+    std::string name;
+    std::vector<char> buffer(16384);
+    passwd entry;
+    passwd* found = nullptr;
+    if (::getpwuid_r(owner, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
+        name = found->pw_name;
+    else
+        name = "number " + std::to_string(owner);
+    return "It belongs to another account, " + name + ", and this account may not write it; an administrator can remove it";
 }
 
 // Something other than a regular file stands at the path: a folder, a link not followed, a
@@ -204,6 +222,13 @@ Result<std::optional<FileDescriptor>> OpenExisting(const std::string& path, Purp
         if (fd.error().kind == FailureKind::NotFound
             || (purpose == Purpose::Read && fd.error().kind == FailureKind::NotRegular))
             return std::optional<FileDescriptor>();
+        if (fd.error().kind == FailureKind::Denied && entry.st_uid != ::geteuid()) {
+            // Another account's file that this one may not read is not for this one: its sender
+            // made it private. One that this one may not write can only be removed.
+            if (purpose == Purpose::Read)
+                return std::optional<FileDescriptor>();
+            return std::unexpected(Failure{action, path, OtherAccountsFile(entry.st_uid), FailureKind::Denied});
+        }
         return std::unexpected(fd.error());
     }
     return std::optional<FileDescriptor>(std::move(*fd));

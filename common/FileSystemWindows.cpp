@@ -207,7 +207,8 @@ Result<FileHandle> OpenExisting(const std::wstring& wide, const std::string& pat
         writable = false;
     }
     if (!file.IsOpen()) {
-        if (IsNotFound(GetLastError()))
+        // A file this account may not read is not for it: whoever made it made it private.
+        if (IsNotFound(GetLastError()) || (purpose == Purpose::Read && GetLastError() == ERROR_ACCESS_DENIED))
             return FileHandle(INVALID_HANDLE_VALUE);
         return std::unexpected(LastFailure(action, path));
     }

@@ -416,8 +416,11 @@ TEST_F(FileLayer, PermissionsStopAnOrdinaryUser)
         if (::geteuid() == 0 && ::setuid(65534) != 0)
             return "skip: cannot become an unprivileged user";
         Problems p;
-        p.ExpectFailure(WriteMessageFileTo(At("readonly.dat"), "Ann", "Bob", "Hi"), "open for writing",
-                        std::strerror(EACCES));
+        // Another account's file: the save says whose it is and who can help.
+        const std::string othersFile =
+            "It belongs to another account, root, and this account may not write it; an administrator can remove it";
+        p.ExpectFailure(WriteMessageFileTo(At("readonly.dat"), "Ann", "Bob", "Hi"), "open for writing", othersFile);
+        p.ExpectFailure(WriteMessageFileTo(At("secret.dat"), "Ann", "Bob", "Hi"), "open for writing", othersFile);
         p.ExpectFailure(WriteMessageFileTo(At("closed/new.dat"), "Ann", "Bob", "Hi"), "open for writing",
                         std::strerror(EACCES));
         p.ExpectFailure(WriteNewFile(At("closed/new.dat"), "Hi\r\n"), "create", std::strerror(EACCES));
@@ -430,6 +433,9 @@ TEST_F(FileLayer, PermissionsStopAnOrdinaryUser)
         const auto whole = ReadWholeMessage(At("secret.dat"));
         p.Expect(!whole && whole.error().action == "open for reading",
                  "whole read of an unreadable file: " + Describe(whole));
+        // The reader's start: another account's file that this one may not read is not for it.
+        const auto pending = ReadPendingMessage(At("secret.dat"));
+        p.Expect(pending && pending->Message.empty(), "start on another account's private file: " + Describe(pending));
 
         const auto deleted = DeleteShownMessage({"Old", "Timer", "keep me"}, At("closed/messages.dat"));
         p.Expect(!deleted && deleted.error().action == "delete" && deleted.error().reason == std::strerror(EACCES),
@@ -880,7 +886,10 @@ std::vector<FaultCase> FaultCases()
                  return std::string("skip: cannot become an unprivileged user");
              return path;
          },
-         "Hi", "fails: open for writing: Permission denied", "old"},
+         "Hi",
+         "fails: open for writing: It belongs to another account, root, and this account may not write it; an "
+         "administrator can remove it",
+         "old"},
         {"HardLink",
          [old](Scene& s) { Put(s.At("elsewhere"), kOld); MakeHardLink(s.At("elsewhere"), s.At("messages.dat")); return s.At("messages.dat"); },
          "Hi", "fails: open for writing: It has more than one link, so it is not written", "old"},
