@@ -162,6 +162,57 @@ bool StillAtPath(HANDLE file, const std::wstring& path)
         && mine.nFileIndexLow == atPath.nFileIndexLow;
 }
 
+// The path the open file is reached by once every link is followed, "" when it cannot be told.
+std::wstring FinalPath(HANDLE file)
+{
+    std::wstring name(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetFinalPathNameByHandleW(file, name.data(), static_cast<DWORD>(name.size()), 0);
+        if (length == 0)
+            return std::wstring();
+        if (length < name.size()) {
+            name.resize(length);
+            return name;
+        }
+        name.resize(length + 1);
+    }
+}
+
+// Under Wine, whether the file opened at `path` was reached through a Unix symbolic link. Wine
+// follows such a link even when asked to open the link itself, and shows the file it reaches as
+// the link's own (no reparse point, the target's file id), so the link is told by where the
+// opened file lies: anywhere but the folder's own place under the name that stands there.
+// Wine's own entry point wine_get_unix_file_name gives that name as it is on disk. On Windows
+// there is no such entry point, and a link is a reparse point, opened as itself.
+bool IsUnixLinkUnderWine(HANDLE file, const std::wstring& path)
+{
+    using UnixFileName = char*(CDECL*)(const wchar_t*);
+    static const auto unixFileName = reinterpret_cast<UnixFileName>(
+        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (unixFileName == nullptr)
+        return false;
+    char* unixName = unixFileName(path.c_str());
+    if (unixName == nullptr)
+        return false;
+    const std::string_view name(unixName);
+    const std::wstring leaf = WideFromUtf8(std::string(name.substr(name.rfind('/') + 1)));
+    HeapFree(GetProcessHeap(), 0, unixName);
+    const size_t slash = path.find_last_of(L"\\/");
+    if (slash == std::wstring::npos)
+        return false;
+    FileHandle folder(CreateFileW(path.substr(0, slash + 1).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!folder.IsOpen())
+        return false;
+    std::wstring expected = FinalPath(folder.get());
+    const std::wstring reached = FinalPath(file);
+    if (expected.empty() || reached.empty())
+        return false;
+    if (expected.back() != L'\\')
+        expected += L'\\';
+    return reached != expected + leaf;
+}
+
 struct SharedFile {
     FileHandle file;
     BY_HANDLE_FILE_INFORMATION info;
@@ -252,9 +303,15 @@ Result<SharedFile> OpenShared(const std::string& path, Purpose purpose)
             return std::unexpected(Failure{ActionOf(purpose), path, "It is not a disk file", FailureKind::NotRegular});
         }
         SharedFile shared{std::move(*opened), {}, writable};
+        // Refused like a Windows link: the reader finds no drop file, the others refuse it.
+        const bool unixLink = IsUnixLinkUnderWine(shared.file.get(), wide);
+        if (unixLink && purpose == Purpose::Read)
+            return SharedFile{FileHandle(INVALID_HANDLE_VALUE), {}, false};
         Lock(shared.file.get(), purpose != Purpose::Read, deadline);
         if (!GetFileInformationByHandle(shared.file.get(), &shared.info))
             return std::unexpected(LastFailure(ActionOf(purpose), path));
+        if (unixLink)
+            shared.info.dwFileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
         if (StillAtPath(shared.file.get(), wide))
             return shared;
         // Deleted or replaced while this waited: what stands at the path now is what counts.
