@@ -92,6 +92,35 @@ TEST(WindowsSharedFile, DeleteRemovesOnlyTheMessageShownAndKeepsAReadOnlyOne)
     EXPECT_EQ(gone.error().kind, FailureKind::NotFound);
 }
 
+// The delete frees the name at once even while another handle holds the file (a save waiting
+// for the lock holds one): a save that comes next makes a file of its own, which stays when the
+// other handle closes. With the classic delete alone, Wine kept the name until that handle
+// closed, and the save went into the file on its way out.
+TEST(WindowsSharedFile, DeleteFreesTheNameWhileTheFileIsHeld)
+{
+    WindowsTestFolder folder;
+    const std::string path = folder.Path(L"messages.dat");
+    ASSERT_TRUE(WriteMessageFileTo(path, "Ann", "Bob", "hi"));
+    const HANDLE held = CreateFileW(folder.Wide(L"messages.dat").c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const auto deleted = DeleteShownMessage(kShown, path);
+    ASSERT_TRUE(deleted) << deleted.error().reason;
+    EXPECT_EQ(*deleted, DeleteOutcome::Deleted);
+    EXPECT_EQ(GetFileAttributesW(folder.Wide(L"messages.dat").c_str()), INVALID_FILE_ATTRIBUTES);
+    const Status saved = WriteMessageFileTo(path, "Cy", "Bob", "after the delete");
+    EXPECT_TRUE(saved) << (saved ? "" : saved.error().reason);
+    CloseHandle(held);
+    EXPECT_EQ(Start(path), "shows Cy/Bob/after the delete");
+    // Nothing is left beside it once the last handle has gone.
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW(folder.Wide(L"*.deleted").c_str(), &found);
+    EXPECT_EQ(search, INVALID_HANDLE_VALUE) << "left behind: " << Utf8FromWide(found.cFileName);
+    if (search != INVALID_HANDLE_VALUE)
+        FindClose(search);
+}
+
 // A save that never finished begins with the mark: no message, kept by the delete, replaced whole
 // by the next save, longer or shorter than what it replaces.
 TEST(WindowsSharedFile, UnfinishedSaveIsNoMessageUntilTheNextSave)
