@@ -179,9 +179,14 @@ HANDLE StartJob(const Job& job, const Gate& gate, unsigned pause)
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(self, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
-        std::fprintf(stderr, "cannot start a role: error %lu\n", GetLastError());
-        std::exit(2);
+    // Wine under load now and then fails to create a process at all; that is tried again.
+    for (int attempt = 1; !CreateProcessW(self, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process);
+         ++attempt) {
+        if (attempt == 10) {
+            std::fprintf(stderr, "cannot start a role: error %lu\n", GetLastError());
+            std::exit(2);
+        }
+        Sleep(100);
     }
     CloseHandle(process.hThread);
     return process.hProcess;
