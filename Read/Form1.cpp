@@ -9,14 +9,26 @@
 #include "Services.h"
 #include "TextFill.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPainter>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <memory>
 #include <utility>
 
 namespace {
+
+// Where the save dialog opens first in a run: the user's Documents folder, else the home folder.
+QString FirstSaveFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
+}
 
 // A sender or recipient as a directional isolate of its own: whatever directional marks it holds
 // (a right-to-left override, say) end with it and cannot reorder what is shown after it. Each
@@ -166,8 +178,11 @@ void Form1::Command2_Click()
     const QString textFiles = tr("Text Files (*.txt)");
     CommonDialog1->setNameFilters({allFiles, textFiles});
     CommonDialog1->selectNameFilter(textFiles);
+    // The first time in a run in the user's Documents; after that on the name chosen last.
     if (!lastSavedName_.isEmpty())
         CommonDialog1->selectFile(lastSavedName_);
+    else
+        CommonDialog1->setDirectory(FirstSaveFolder());
 
     if (CommonDialog1->exec() != QDialog::Accepted || CommonDialog1->selectedFiles().isEmpty())
         return;

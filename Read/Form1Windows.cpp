@@ -9,6 +9,7 @@
 #include "WideText.h"
 
 #include <commdlg.h>
+#include <shlobj.h>
 #include <winspool.h>
 
 #include <cstdio>
@@ -32,6 +33,27 @@ std::wstring DefaultPrinter()
         return {};
     name.resize(wcslen(name.c_str()));
     return name;
+}
+
+// A known folder of the user's, when it is there; else empty.
+std::wstring KnownFolder(REFKNOWNFOLDERID id)
+{
+    PWSTR path = nullptr;
+    std::wstring folder;
+    if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &path))) {
+        const DWORD attributes = GetFileAttributesW(path);
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+            folder = path;
+    }
+    CoTaskMemFree(path);
+    return folder;
+}
+
+// Where the save dialog opens first in a run: the user's Documents folder, else the profile folder.
+std::wstring FirstSaveFolder()
+{
+    std::wstring folder = KnownFolder(FOLDERID_Documents);
+    return folder.empty() ? KnownFolder(FOLDERID_Profile) : folder;
 }
 
 // The client area as it stands on screen, in 32-bit pixels, top row first.
@@ -166,6 +188,10 @@ void Form1::Command2_Click()
     dialog.nFilterIndex = 2;
     dialog.lpstrFile = name.data();
     dialog.nMaxFile = kLongestPath;
+    // The first time in a run in the user's Documents; after that on the name chosen last.
+    const std::wstring firstFolder = CommonDialog1FileName_.empty() ? FirstSaveFolder() : std::wstring();
+    if (!firstFolder.empty())
+        dialog.lpstrInitialDir = firstFolder.c_str();
     // No overwrite question and no default extension: a name is used exactly as it is given,
     // and a taken one is refused below.
     dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY;

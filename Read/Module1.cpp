@@ -13,18 +13,24 @@ namespace {
 // nothing of the window is loaded unless a message is waiting.
 constexpr std::uint64_t kPreloadAbove = 1024 * 1024;
 
+// The end when nothing is waiting: silent at login; from a menu, the person who clicked is told.
+int NothingWaiting(Start from)
+{
+    return from == Start::FromMenu ? TellNothingWaitingInWindowModule() : 0;
+}
+
 } // namespace
 
-int Main()
+int Main(Start from)
 {
     const std::optional<std::uint64_t> size = FileSize(MessageFilePath);
     if (!size)
-        return 0;
+        return NothingWaiting(from);
     auto file = PendingMessageRead::Open(MessageFilePath);
     if (!file)
         return ReportFailureInWindowModule(file.error());
     if (!*file)
-        return 0;
+        return NothingWaiting(from);
 
     // A long message's window opens with what the start of the file tells, and reads the rest
     // once it is up; the file stays locked in between, so the start and the whole are one message.
@@ -45,7 +51,7 @@ int Main()
     if (!message)
         return ReportFailureInWindowModule(message.error());
     if (!IsMessageWaiting(message->Message))
-        return 0;
+        return NothingWaiting(from);
 
     return RunReaderInWindowModule(*message);
 }

@@ -60,3 +60,10 @@ extern "C" __attribute__((visibility("default"))) int BriefletReportFailure(cons
     ReportFailure(nullptr, Failure{failure->action, failure->path, failure->reason});
     return 1;
 }
+
+extern "C" __attribute__((visibility("default"))) int BriefletTellNothingWaiting(const char* argv0)
+{
+    const auto application = StartWindowProgram(argv0, programName);
+    ShowMessageBox(nullptr, QString::fromUtf8(kNothingWaiting));
+    return 0;
+}

@@ -45,8 +45,15 @@ typedef int (*BriefletRunReaderFn)(const char* argv0, const BriefletMessage* mes
 typedef void (*BriefletPrepareFn)(void);
 // Shows the platform error report; returns the exit status (1).
 typedef int (*BriefletReportFailureFn)(const char* argv0, const BriefletFailure* failure);
+// Tells in a message box that no message is waiting (a start from a menu entry); returns the
+// exit status (0).
+typedef int (*BriefletTellNothingWaitingFn)(const char* argv0);
 }
+
+// What a start from a menu entry tells when no message is waiting.
+inline constexpr char kNothingWaiting[] = "No message is waiting.";
 
 #define BRIEFLET_RUN_READER "BriefletRunReader"
 #define BRIEFLET_REPORT_FAILURE "BriefletReportFailure"
 #define BRIEFLET_PREPARE "BriefletPrepare"
+#define BRIEFLET_TELL_NOTHING_WAITING "BriefletTellNothingWaiting"

@@ -153,3 +153,11 @@ int ReportFailureInWindowModule(const Failure& failure)
     const BriefletFailure shown{failure.action.c_str(), failure.path.c_str(), failure.reason.c_str()};
     return report(programName, &shown);
 }
+
+int TellNothingWaitingInWindowModule()
+{
+    auto tell = reinterpret_cast<BriefletTellNothingWaitingFn>(LoadSymbol(BRIEFLET_TELL_NOTHING_WAITING));
+    if (tell == nullptr)
+        return 1;
+    return tell(programName);
+}

@@ -36,3 +36,5 @@ inline constexpr bool kWindowOpensWithStart = true;
 int RunReaderInWindowModule(const PendingMessage& start, PendingMessageRead& rest);
 // Shows the platform error report, inside the module; returns the exit status, 1.
 int ReportFailureInWindowModule(const Failure& failure);
+// Tells the user, inside the module, that no message is waiting; returns the exit status, 0.
+int TellNothingWaitingInWindowModule();

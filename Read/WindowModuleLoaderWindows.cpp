@@ -6,6 +6,7 @@
 #include "Failure.h"
 #include "Form1Windows.h"
 #include "ServicesWindows.h"
+#include "WindowModule.h"
 
 #include <cstdio>
 #include <string>
@@ -36,4 +37,10 @@ int ReportFailureInWindowModule(const Failure& failure)
     std::fprintf(stderr, "%s: %s\n", programName.c_str(), Describe(failure).c_str());
     ReportFailure(nullptr, failure);
     return 1;
+}
+
+int TellNothingWaitingInWindowModule()
+{
+    ShowMessageBox(nullptr, kNothingWaiting);
+    return 0;
 }

@@ -1,11 +1,16 @@
-// Brieflet.exe, the reader: started without arguments, usually at login. Any arguments are ignored.
+// Brieflet.exe, the reader: started without arguments, usually at login; its Start menu shortcut
+// passes --from-menu. Any other arguments are ignored.
 #include "Module1.h"
 #include "ServicesWindows.h"
 #include "WindowModuleLoader.h"
 
-int wmain(int, wchar_t**)
+#include <algorithm>
+#include <string_view>
+
+int wmain(int argc, wchar_t** argv)
 {
     SetProgramName("Brieflet");
     SetProgramTitle("Brieflet");
-    return Main();
+    const bool fromMenu = argc > 1 && std::ranges::equal(std::wstring_view(argv[1]), std::string_view(kFromMenuOption));
+    return Main(fromMenu ? Start::FromMenu : Start::Login);
 }

@@ -5,11 +5,13 @@
 # Both hold Brieflet.exe, Briefpen.exe and LICENSE.txt side by side, as Windows programs are laid
 # out, not in the bin folder that `cmake --install` gives.
 #
-# The installer (cmake/windows-installer/NSIS.template.in) puts them into Program Files\Brieflet,
-# the 32-bit one into the 32-bit Program Files folder, adds the Start menu shortcut "Briefpen",
-# starts Brieflet at every user's logon through the Run value "Brieflet" of HKLM, registers in
-# "Apps and features", and its uninstaller takes all of that away again. The drop file
-# c:\windows\messages.dat is the user's data: neither of them touches it.
+# The installer (cmake/windows-installer/NSIS.template.in) prepares the drop file
+# c:\windows\messages.dat (created empty when absent, read and write for the Users group, its
+# delete denied), puts the programs into Program Files\Brieflet, the 32-bit ones into the 32-bit
+# Program Files folder, adds the Start menu shortcuts "Briefpen" and "Brieflet", starts Brieflet
+# at every user's logon through the Run value "Brieflet" of HKLM, registers in "Apps and
+# features", and its uninstaller takes all of that away again, the drop file only when it is
+# empty.
 
 if(NOT TARGET brieflet OR NOT TARGET briefpen)
     return()
@@ -53,6 +55,12 @@ set(CPACK_NSIS_URL_INFO_ABOUT ${BRIEFLET_HOMEPAGE})
 set(CPACK_NSIS_MUI_ICON ${PROJECT_SOURCE_DIR}/resources/icon.ico)
 set(CPACK_NSIS_MUI_UNIICON ${PROJECT_SOURCE_DIR}/resources/icon.ico)
 set(CPACK_NSIS_INSTALLED_ICON_NAME Brieflet.exe)
+# The drop file the installer prepares: the programs' own path.
+if(BRIEFLET_DROP_PATH)
+    set(CPACK_BRIEFLET_DROP_PATH "${BRIEFLET_DROP_PATH}")
+else()
+    set(CPACK_BRIEFLET_DROP_PATH "c:\\windows\\messages.dat")
+endif()
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_BINARY_DIR}/windows-package/LICENSE.txt)
 # The installer's own version information carries the licence's copyright line.
 file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE CPACK_BRIEFLET_COPYRIGHT REGEX "^Copyright " LIMIT_COUNT 1)

@@ -12,7 +12,7 @@ function(brieflet_form_layout output ui namespace)
 endfunction()
 
 # The system DLLs the window layer calls, as import libraries of the toolchain.
-set(BRIEFLET_WINDOW_SYSTEM_LIBRARIES user32 gdi32 comctl32 comdlg32 winspool)
+set(BRIEFLET_WINDOW_SYSTEM_LIBRARIES user32 gdi32 comctl32 comdlg32 winspool shell32 ole32)
 
 # brieflet_delayed_system_libraries: an interface target that imports the window layer's system
 # DLLs through the delay-load helper, so that none of them is loaded before its first call. The
@@ -37,6 +37,8 @@ function(brieflet_delayed_system_libraries)
     set(dll_comctl32 comctl32.dll)
     set(dll_comdlg32 comdlg32.dll)
     set(dll_winspool winspool.drv)
+    set(dll_shell32 shell32.dll)
+    set(dll_ole32 ole32.dll)
     set(outputs)
     foreach(library IN LISTS BRIEFLET_WINDOW_SYSTEM_LIBRARIES)
         find_library(BRIEFLET_IMPORT_${library} NAMES lib${library}.a ${library} REQUIRED)

@@ -251,6 +251,13 @@ Result<FileHandle> OpenExisting(const std::wstring& wide, const std::string& pat
     const DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
     FileHandle file(CreateFileW(wide.c_str(), access, kShareAll, nullptr, OPEN_EXISTING, flags, nullptr));
     writable = purpose != Purpose::Read;
+    if (!file.IsOpen() && purpose == Purpose::Delete
+        && (GetLastError() == ERROR_ACCESS_DENIED || GetLastError() == ERROR_SHARING_VIOLATION)) {
+        // A file that may be written but not removed (its rights deny the delete, or another
+        // program holds it without sharing the delete) is opened to be emptied instead.
+        file = FileHandle(CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                                      flags, nullptr));
+    }
     if (!file.IsOpen() && purpose == Purpose::Delete && GetLastError() == ERROR_ACCESS_DENIED) {
         // A read-only file may not be written or removed; it is read, and the failure comes
         // when its removal is tried.

@@ -1,8 +1,9 @@
 #pragma once
 // Conversion between the text held in memory (UTF-8) and the 8-bit text stored in files.
-// On Windows files hold the system's ANSI code page; elsewhere UTF-8, and a line that is not
-// valid UTF-8 is read as Windows-1252, so files written by 8-bit tools still read sensibly.
-// Neither direction adds or expects a byte-order mark.
+// On Windows files hold the system's ANSI code page when it holds the whole text exactly, and
+// UTF-8 otherwise; elsewhere UTF-8. A line that is valid UTF-8 is read as UTF-8, any other in
+// the 8-bit page (Windows: the ANSI code page; elsewhere Windows-1252), so files written by 8-bit
+// tools still read sensibly. Neither direction adds or expects a byte-order mark.
 
 #include <string>
 #include <string_view>
@@ -14,8 +15,7 @@ std::string DecodeFileLine(std::string_view bytes);
 // The same, appended to `out`.
 void AppendFileLine(std::string& out, std::string_view bytes);
 // How many bytes at the start of `bytes` read as themselves: cut into lines at CRs and LFs, each
-// line of them comes out of DecodeFileLine unchanged. Here that is the valid UTF-8 at the start;
-// under a Windows code page, the ASCII.
+// line of them comes out of DecodeFileLine unchanged: the valid UTF-8 at the start.
 size_t LengthDecodedAsIs(std::string_view bytes);
 
 // The length of the longest start of `bytes` made of whole, valid UTF-8 sequences: the offset of

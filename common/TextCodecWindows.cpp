@@ -1,4 +1,5 @@
-// Files hold the system's ANSI code page; memory holds UTF-8. Both directions go through UTF-16.
+// Files hold the system's ANSI code page, or UTF-8 for a text the code page cannot hold; memory
+// holds UTF-8. A line that is valid UTF-8 reads as UTF-8, any other through the code page.
 #include "TextCodec.h"
 #include "WideText.h"
 
@@ -7,6 +8,8 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+
+#include <optional>
 
 namespace {
 
@@ -29,34 +32,45 @@ std::string CodePageFromWide(UINT codePage, std::wstring_view wide)
 {
     if (wide.empty())
         return {};
-    // No best fit: a character the code page cannot hold is written as '?', never as a look-alike.
-    // UTF-8 takes neither the flag nor a default character.
-    const bool utf8 = codePage == CP_UTF8;
-    const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
-    const char* fallback = utf8 ? nullptr : "?";
-    const int size = WideCharToMultiByte(codePage, flags, wide.data(), Length(wide.size()), nullptr, 0, fallback, nullptr);
+    const int size = WideCharToMultiByte(codePage, 0, wide.data(), Length(wide.size()), nullptr, 0, nullptr, nullptr);
     std::string bytes(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(codePage, flags, wide.data(), Length(wide.size()), bytes.data(), size, fallback, nullptr);
+    WideCharToMultiByte(codePage, 0, wide.data(), Length(wide.size()), bytes.data(), size, nullptr, nullptr);
     return bytes;
 }
 
-// No ANSI code page holds characters beyond the Basic Multilingual Plane; each becomes one '?'
-// rather than one per UTF-16 half.
-std::wstring WithoutSupplementaryCharacters(std::wstring wide)
+// The text in the ANSI code page `codePage`, or nothing when a character of it has no exact
+// mapping there: no best fit ("a" for "ä"), no default character.
+std::optional<std::string> ExactlyInCodePage(UINT codePage, std::wstring_view wide)
 {
-    std::wstring out;
-    out.reserve(wide.size());
-    for (size_t i = 0; i < wide.size(); ++i) {
-        const wchar_t c = wide[i];
-        const bool pair = c >= 0xD800 && c <= 0xDBFF && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 && wide[i + 1] <= 0xDFFF;
-        if (pair) {
-            out += L'?';
-            ++i;
-        } else {
-            out += c;
-        }
+    if (wide.empty())
+        return std::string();
+    BOOL usedDefault = FALSE;
+    const int size = WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide.data(), Length(wide.size()), nullptr, 0,
+                                         nullptr, &usedDefault);
+    if (size <= 0 || usedDefault)
+        return std::nullopt;
+    std::string bytes(static_cast<size_t>(size), '\0');
+    WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide.data(), Length(wide.size()), bytes.data(), size, nullptr,
+                        &usedDefault);
+    return bytes;
+}
+
+// Whether every line of `bytes` (cut at CRs, as the reader cuts them) reads back as `text`. A
+// line of the code page's bytes that happens to be valid UTF-8 ("Ã¼" in Windows-1252 is the
+// UTF-8 of "ü") would be read as UTF-8, so such a text is not written in the code page.
+bool ReadsBackAs(std::string_view bytes, std::string_view text)
+{
+    std::string read;
+    read.reserve(text.size());
+    for (size_t at = 0;;) {
+        const size_t cr = bytes.find('\r', at);
+        AppendFileLine(read, bytes.substr(at, cr == std::string_view::npos ? std::string_view::npos : cr - at));
+        if (cr == std::string_view::npos)
+            break;
+        read += '\r';
+        at = cr + 1;
     }
-    return out;
+    return read == text;
 }
 
 } // namespace
@@ -71,33 +85,38 @@ std::string Utf8FromWide(std::wstring_view text)
     return CodePageFromWide(CP_UTF8, text);
 }
 
+// The ANSI code page when it holds the whole text exactly and reads back as it; otherwise the
+// whole text as UTF-8, so that no character is lost. ASCII is both.
 std::string EncodeFileText(std::string_view text)
 {
     const UINT codePage = GetACP();
-    std::wstring wide = WideFromUtf8(text);
-    if (codePage != CP_UTF8)
-        wide = WithoutSupplementaryCharacters(std::move(wide));
-    return CodePageFromWide(codePage, wide);
+    if (codePage == CP_UTF8 || AsciiLength(text) == text.size())
+        return std::string(text);
+    if (auto bytes = ExactlyInCodePage(codePage, WideFromUtf8(text)); bytes && ReadsBackAs(*bytes, text))
+        return std::move(*bytes);
+    return std::string(text);
 }
 
 std::string DecodeFileLine(std::string_view bytes)
 {
-    return Utf8FromWide(WideFromCodePage(CP_ACP, bytes));
+    std::string text;
+    AppendFileLine(text, bytes);
+    return text;
 }
 
 void AppendFileLine(std::string& out, std::string_view bytes)
 {
-    if (AsciiLength(bytes) == bytes.size())
+    if (IsValidUtf8(bytes))
         out.append(bytes);
     else
-        out += DecodeFileLine(bytes);
+        out += Utf8FromWide(WideFromCodePage(CP_ACP, bytes));
 }
 
-// Every ANSI code page, UTF-8 included, reads ASCII as ASCII; a byte of a double-byte character
-// set that may follow a lead byte can be ASCII too, but there is no lead byte in ASCII.
+// A CR or an LF is a sequence of its own, so valid UTF-8 cut at them gives valid lines; no
+// byte of a double-byte code page's character is a CR or an LF either.
 size_t LengthDecodedAsIs(std::string_view bytes)
 {
-    return AsciiLength(bytes);
+    return ValidUtf8Length(bytes);
 }
 
 std::string LowerCase(std::string_view text)

@@ -1,8 +1,9 @@
 // Reads a control's text out of another program's window, for the installer tests under Wine:
-//   window_text.exe CAPTION CLASS
-// prints, in UTF-8, the text of the first control of window class CLASS (at any depth) in the
-// visible top-level window whose caption begins with CAPTION. Exits with 1 when there is no such
-// window or control. It only reads: it sends WM_GETTEXTLENGTH and WM_GETTEXT, nothing else.
+//   window_text.exe CAPTION CLASS [ID]
+// prints, in UTF-8, the text of the first control of window class CLASS (at any depth), and of
+// control identifier ID when one is given (a message box's prompt is 65535), in the visible
+// top-level window whose caption begins with CAPTION. Exits with 1 when there is no such window
+// or control. It only reads: it sends WM_GETTEXTLENGTH and WM_GETTEXT, nothing else.
 
 #include <windows.h>
 
@@ -14,6 +15,7 @@ namespace {
 struct Search {
     std::wstring wanted;
     HWND found = nullptr;
+    int id = -1;  // any
 };
 
 std::wstring WindowTextOf(HWND window) {
@@ -42,7 +44,8 @@ BOOL CALLBACK TopLevelWithCaption(HWND window, LPARAM parameter) {
 BOOL CALLBACK ControlOfClass(HWND window, LPARAM parameter) {
     auto& search = *reinterpret_cast<Search*>(parameter);
     wchar_t name[256];
-    if (GetClassNameW(window, name, 256) && search.wanted == name) {
+    if (GetClassNameW(window, name, 256) && search.wanted == name
+        && (search.id == -1 || GetDlgCtrlID(window) == search.id)) {
         search.found = window;
         return FALSE;
     }
@@ -52,13 +55,15 @@ BOOL CALLBACK ControlOfClass(HWND window, LPARAM parameter) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc != 3)
+    if (argc != 3 && argc != 4)
         return 2;
     Search window{argv[1]};
     EnumWindows(TopLevelWithCaption, reinterpret_cast<LPARAM>(&window));
     if (!window.found)
         return 1;
     Search control{argv[2]};
+    if (argc == 4)
+        control.id = _wtoi(argv[3]);
     EnumChildWindows(window.found, ControlOfClass, reinterpret_cast<LPARAM>(&control));
     if (!control.found)
         return 1;

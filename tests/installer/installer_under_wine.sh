@@ -4,24 +4,34 @@
 #   0. the portable archive's programs run from the folder it unpacks into;
 #   1. the installer started without options shows the licence, LICENSE.txt word for word, as its
 #      first page; cancelling there installs nothing;
-#   2. the silent install (/S) puts the programs into Program Files\Brieflet (the 32-bit ones
-#      into Program Files (x86)\Brieflet), the Start menu shortcut "Briefpen", the logon start
-#      (the Run value "Brieflet" of HKLM) and the entry in "Apps and features";
-#   3. the installed programs exchange a message: Briefpen, started from its Start menu shortcut,
-#      saves one; Brieflet, started as the logon starts it, ends silently with 0 while nothing
-#      waits and shows its window when the message does (started by Wine's own logon step);
+#   2. the silent install (/S) prepares the drop file (created empty, then exactly the rights
+#      asked of icacls: read and write for the Users group by its SID, its delete denied), puts
+#      the programs into Program Files\Brieflet (the 32-bit ones into Program Files (x86)\Brieflet),
+#      the Start menu shortcuts "Briefpen" and "Brieflet", the logon start (the Run value
+#      "Brieflet" of HKLM) and the entry in "Apps and features";
+#   3. the installed programs exchange a message: Brieflet from its Start menu shortcut with
+#      nothing waiting says so in one box; Briefpen, started from its shortcut, saves one;
+#      Brieflet, started as the logon starts it, ends silently with 0 while nothing waits and
+#      shows its window when the message does (started by Wine's own logon step);
 #   4. with one build installed, the other build's installer refuses and changes nothing;
 #   5. the uninstaller, started as "Apps and features" starts it, removes the programs, their
-#      folder, the shortcut, the logon start and the entry, and leaves the drop file as it was.
+#      folder, the shortcuts, the logon start and the entry, and leaves a waiting message as it
+#      was; an install over that message keeps it byte for byte, and an uninstall with the file
+#      empty removes it, its delete allowed again first;
+#   6. when icacls fails, the install stops before anything is installed, and a drop file it
+#      had just made is gone again.
+# Wine keeps no access control lists, so the rights are checked as what the installer asks: the
+# prefix's icacls.exe is a stand-in (IcaclsStandIn.cpp) that records its command line.
 # The prefix's c:\windows\messages.dat is the only drop file this touches. Every Wine process of
 # the prefix ends with the script, also when the script is killed.
 #
-# Usage: installer_under_wine.sh FLAVOUR PACKAGES_DIR VERSION WORK_DIR WINDOW_TEXT
+# Usage: installer_under_wine.sh FLAVOUR PACKAGES_DIR VERSION WORK_DIR WINDOW_TEXT ICACLS64 ICACLS32
 #   FLAVOUR is win64 or win32; PACKAGES_DIR is the work folder of build_packages.sh;
-#   WINDOW_TEXT is window_text.exe, which reads a control's text out of a window.
+#   WINDOW_TEXT is window_text.exe, which reads a control's text out of a window; ICACLS64 and
+#   ICACLS32 are the 64-bit and 32-bit stand-ins for icacls.exe.
 # On a failure it leaves failure.png (the screen) in WORK_DIR.
 set -euo pipefail
-flavour=$1 packages=$2 version=$3 work=$4 window_text=$5
+flavour=$1 packages=$2 version=$3 work=$4 window_text=$5 icacls64=$6 icacls32=$7
 
 for tool in Xvfb xdotool import cmp; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (scripts/install-deps.sh installs it)"; exit 1; }
@@ -32,9 +42,9 @@ done
 
 case $flavour in
 win64) loader=$WINE64 program_files="Program Files" other_program_files="Program Files (x86)"
-       view=/reg:64 other=win32 other_loader=$WINE32 ;;
+       view=/reg:64 other=win32 other_loader=$WINE32 system_dir=system32 ;;
 win32) loader=$WINE32 program_files="Program Files (x86)" other_program_files="Program Files"
-       view=/reg:32 other=win64 other_loader=$WINE64 ;;
+       view=/reg:32 other=win64 other_loader=$WINE64 system_dir=syswow64 ;;
 *) echo "FAIL: unknown flavour $flavour" >&2; exit 1 ;;
 esac
 [ -n "$loader" ] || { echo "FAIL: no Wine loader for $flavour programs" >&2; exit 1; }
@@ -64,11 +74,21 @@ export WINEPREFIX=$work/prefix
 (setsid sh -c 'while kill -0 "$1" 2>/dev/null; do sleep 1; done; "$2" -k 2>/dev/null' \
     sh $$ "$WINESERVER" </dev/null >/dev/null 2>&1 &)
 wine_session_start "$work"
+# The stand-ins, copied (never linked) over Wine's own icacls.exe, and run as themselves.
+cp "$icacls64" "$DRIVE_C/windows/system32/icacls.exe"
+cp "$icacls32" "$DRIVE_C/windows/syswow64/icacls.exe"
+export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;icacls.exe=n"
+export BRIEFLET_ICACLS_LOG='C:\icacls-calls.txt'
+icacls_log=$DRIVE_C/icacls-calls.txt
 
 install_dir=$DRIVE_C/$program_files/Brieflet
 win_install_dir="C:\\$program_files\\Brieflet"
 shortcut="$DRIVE_C/ProgramData/Microsoft/Windows/Start Menu/Programs/Briefpen.lnk"
 win_shortcut='C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Briefpen.lnk'
+reader_shortcut="$DRIVE_C/ProgramData/Microsoft/Windows/Start Menu/Programs/Brieflet.lnk"
+win_reader_shortcut='C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Brieflet.lnk'
+reader_shortcut="$DRIVE_C/ProgramData/Microsoft/Windows/Start Menu/Programs/Brieflet.lnk"
+win_reader_shortcut='C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Brieflet.lnk'
 run_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Run'
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Brieflet'
 drop=$DRIVE_C/windows/messages.dat
@@ -126,9 +146,27 @@ nothing_installed() {
     [ ! -e "$install_dir" ] || fail "$1: $win_install_dir is there, with: $(ls "$install_dir" | tr '\n' ' ')"
     [ ! -e "$DRIVE_C/$other_program_files/Brieflet" ] || fail "$1: something is in $other_program_files"
     [ ! -e "$shortcut" ] || fail "$1: the Start menu shortcut is there"
+    [ ! -e "$reader_shortcut" ] || fail "$1: the reader's Start menu shortcut is there"
     ! reg_value "$run_key" Brieflet >/dev/null || fail "$1: the logon start is there"
     ! reg_value "$uninstall_key" DisplayName "$view" >/dev/null || fail "$1: the uninstall entry is there"
     ! listed_programs | grep -q '^Brieflet|||' || fail "$1: Brieflet is listed among the installed programs"
+}
+
+# What the installer asked of icacls, one line per call, since the last look.
+icacls_calls() {
+    [ -f "$icacls_log" ] || return 0
+    tr -d '\r' <"$icacls_log"
+    rm -f "$icacls_log"
+}
+# The calls that prepare the drop file, exactly: read and write for Users, their delete denied.
+# $SYSDIR is System32 for the 32-bit installer too; Windows takes it to SysWOW64.
+icacls_program='"C:\windows\system32\icacls.exe" "c:\windows\messages.dat"'
+prepared_calls="$icacls_program /grant:r *S-1-5-32-545:(R,W)
+$icacls_program /deny *S-1-5-32-545:(D)"
+expect_icacls() {  # WHAT EXPECTED_CALLS
+    local calls
+    calls=$(icacls_calls)
+    [ "$calls" = "$2" ] || fail "$1: icacls was asked \"$calls\", not \"$2\""
 }
 
 # 0. The portable archive, as build_packages.sh unpacked it: the reader ends silently with 0
@@ -189,6 +227,10 @@ for file in Brieflet.exe Briefpen.exe LICENSE.txt; do
 done
 [ ! -e "$DRIVE_C/$other_program_files/Brieflet" ] || fail "something was installed into $other_program_files"
 [ -f "$shortcut" ] || fail "there is no Start menu shortcut Briefpen for all users"
+[ -f "$reader_shortcut" ] || fail "there is no Start menu shortcut Brieflet for all users"
+# The drop file, absent before, is there and empty, with exactly the rights asked for.
+[ -f "$drop" ] && [ ! -s "$drop" ] || fail "the install did not leave an empty drop file: $(ls -l "$drop" 2>&1)"
+expect_icacls "the install" "$prepared_calls"
 expect_value "$run_key" Brieflet "\"$win_install_dir\\Brieflet.exe\""
 expect_value "$uninstall_key" DisplayName Brieflet "$view"
 expect_value "$uninstall_key" DisplayVersion "$version" "$view"
@@ -210,7 +252,27 @@ logon_program=${logon_program%\"}
 status=0
 wine_run timeout 60 "$loader" "$logon_program" || status=$?
 [ "$status" = 0 ] || fail "Brieflet started as at logon with nothing waiting ended with status $status"
-[ ! -e "$drop" ] || fail "Brieflet's silent start left a drop file"
+[ -f "$drop" ] && [ ! -s "$drop" ] || fail "Brieflet's silent start changed the prepared drop file"
+
+# Brieflet from its Start menu shortcut, with nothing waiting: one box says so, and the reader
+# ends once it is confirmed.
+"$WINE64" start "$win_reader_shortcut" || fail "the reader's Start menu shortcut did not start"
+box=$(timeout 30 xdotool search --sync --onlyvisible --name '^Brieflet$' 2>/dev/null | head -n1) || true
+[ -n "$box" ] || fail "Brieflet from its Start menu shortcut with nothing waiting showed no box"
+# Wine pads the command line it shows with spaces.
+box_command=$(tr '\0' ' ' <"/proc/$(xdotool getwindowpid "$box")/cmdline" | sed 's/ *$//')
+[ "$box_command" = "$win_install_dir\Brieflet.exe --from-menu" ] || fail "the reader's shortcut started $box_command"
+box_text=$(wine_run "$WINE64" "$window_text" Brieflet Static 65535 2>/dev/null | tr -d '\r') || true
+[ "$box_text" = "No message is waiting." ] || fail "the box says \"$box_text\""
+sleep 0.5
+xdotool windowfocus --sync "$box"
+xdotool key Return
+for _ in $(seq 300); do
+    xdotool search --onlyvisible --name '^Brieflet$' >/dev/null 2>&1 || break
+    sleep 0.1
+done
+! xdotool search --onlyvisible --name '^Brieflet$' >/dev/null 2>&1 || fail "the box did not close on Return"
+[ -f "$drop" ] && [ ! -s "$drop" ] || fail "the menu start changed the prepared drop file"
 
 # Briefpen from its Start menu shortcut, as a click on it starts it. Focus starts in the
 # message; the tab order is message, "Exit and Save Message", "Exit and Cancel Message", From,
@@ -271,5 +333,42 @@ wine_run "$loader" "$win_install_dir\\Uninstall.exe" /S || status=$?
 
 nothing_installed "after the uninstall"
 cmp -s "$work/expected.dat" "$drop" || fail "the uninstaller changed or removed the drop file"
+expect_icacls "the uninstall with a message waiting" ""
+
+# An install over a waiting message keeps it byte for byte and gives it the same rights; the
+# uninstall once it has been read (the file emptied, as the reader empties it where it may not
+# delete it) takes the empty file away, its denied delete removed first.
+status=0
+wine_run "$loader" "$installer" /S || status=$?
+[ "$status" = 0 ] || fail "the install over a waiting message ended with status $status"
+cmp -s "$work/expected.dat" "$drop" || fail "the install over a waiting message changed it: $(od -c "$drop" | head -3)"
+expect_icacls "the install over a waiting message" "$prepared_calls"
+: >"$drop"
+"$WINESERVER" -k
+status=0
+wine_run "$loader" "$win_install_dir\\Uninstall.exe" /S || status=$?
+[ "$status" = 0 ] || fail "the second uninstall ended with status $status"
+"$WINESERVER" -w
+nothing_installed "after the second uninstall"
+[ ! -e "$drop" ] || fail "the uninstaller left the empty drop file"
+expect_icacls "the uninstall with the file empty" "$icacls_program /remove:d *S-1-5-32-545"
+
+# 6. icacls fails: the install says so and stops before anything is installed. A drop file it
+# made is removed again; a waiting message is kept.
+for before in absent waiting; do
+    rm -f "$drop"
+    [ "$before" = absent ] || cp "$work/expected.dat" "$drop"
+    status=0
+    BRIEFLET_ICACLS_STATUS=5 wine_run "$loader" "$installer" /S || status=$?
+    # 1603, ERROR_INSTALL_FAILURE; Linux sees a Windows program's status through its low 8 bits.
+    [ "$status" = $((1603 & 255)) ] || fail "the install with icacls failing ($before) ended with status $status, not 1603"
+    nothing_installed "after the install with icacls failing ($before)"
+    if [ "$before" = absent ]; then
+        [ ! -e "$drop" ] || fail "the failed install left the drop file it made"
+    else
+        cmp -s "$work/expected.dat" "$drop" || fail "the failed install changed the waiting message"
+    fi
+    expect_icacls "the install with icacls failing ($before)" "$icacls_program /grant:r *S-1-5-32-545:(R,W)"
+done
 
 echo "PASS ($flavour)"

@@ -122,6 +122,10 @@ done
 autostart=$root/etc/xdg/autostart/brieflet.desktop
 if grep -Eq '^(NoDisplay|Hidden)=true' "$autostart"; then fail "the login entry is hidden from the lists"; fi
 grep -qx 'TryExec=brieflet' "$autostart" || fail "the login entry has no TryExec=brieflet"
+# The login start passes nothing and stays silent when nothing waits; the menu entry says so.
+grep -qx 'Exec=brieflet' "$autostart" || fail "the login entry does not start plain brieflet"
+grep -qx 'Exec=brieflet --from-menu' "$root/usr/share/applications/brieflet.desktop" ||
+    fail "the menu entry does not start brieflet --from-menu"
 
 metainfo=$(ls "$root"/usr/share/metainfo/*.metainfo.xml)
 appstreamcli validate --pedantic --no-net "$metainfo" >"$work/appstream.log" 2>&1 ||

@@ -67,6 +67,7 @@ private slots:
     void takenNameIsRefused_data();
     void takenNameIsRefused();
     void savingTwiceUnderOneName();
+    void firstOpensInDocuments();
     void nameTakenAfterTheDialog();
     void cancelDoesNothing();
     void missingFolder();
@@ -261,6 +262,32 @@ void SaveMessageTests::savingTwiceUnderOneName()
 }
 
 // Nothing reserves the name between the dialog's test and the write.
+// The first dialog of a run opens in the user's Documents folder, or in the home folder when
+// there is none; a cancel leaves the next one there too. (The test's HOME is a folder of its own.)
+void SaveMessageTests::firstOpensInDocuments()
+{
+    const QString home = QDir::homePath();
+    QVERIFY(home.endsWith(QStringLiteral("/save-home")));
+    const QString documents = home + QStringLiteral("/Documents");
+    for (const bool present : {true, false}) {
+        QDir(documents).removeRecursively();
+        if (present)
+            QVERIFY(QDir().mkpath(documents));
+        Reader reader;
+        QStringList opened;
+        for (int use = 0; use < 2; ++use) {
+            answerer_->AnswerDialogWith([&](QFileDialog& dialog) {
+                opened << dialog.directory().absolutePath();
+                CancelDialog(dialog);
+            });
+            reader.save->click();
+        }
+        const QString expected = present ? documents : home;
+        QCOMPARE(opened, (QStringList{expected, expected}));
+    }
+    QDir(documents).removeRecursively();
+}
+
 void SaveMessageTests::nameTakenAfterTheDialog()
 {
     Reader reader;

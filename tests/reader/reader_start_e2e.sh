@@ -2,6 +2,7 @@
 # The real reader's start-up decision, seen from outside: with nothing to show it ends by itself
 # with status 0, shows no window and leaves the drop file byte for byte as it was; a waiting
 # message opens its window; a drop file it may not read gives the error report and status 1.
+# Started from its menu entry (--from-menu) with nothing waiting, it says so in one box instead.
 #
 # Usage: reader_start_e2e.sh BRIEFLET WINDOW_MODULE
 # Run it inside tests/support/private_var_tmp.sh, so the drop file it works on is its own; it
@@ -28,6 +29,10 @@ failures=0
 fail() { echo "FAIL $*"; failures=$((failures + 1)); }
 
 xvfb_start "$work/xvfb.log" || { echo "FAIL Xvfb did not start"; exit 1; }
+# One client stays connected throughout: when its last client goes, Xvfb resets itself, and a
+# reader started right after one has ended (the menu starts below) could find no display then.
+xprop -root -spy >/dev/null 2>&1 &
+pids+=($!)
 
 # Prints the id of a visible window named $1 that shows up within $2 tenths of a second.
 window_named() {
@@ -96,23 +101,59 @@ for entry in "${silent_cases[@]}"; do
     fi
 done
 
-# A waiting message opens the reader's window and leaves the file as it is.
+# Started from its menu entry (--from-menu) with nothing waiting, the reader says so in one box
+# titled "Brieflet" and ends with 0 once it is confirmed, the drop file as it was. Any other
+# argument is ignored: the start stays silent.
+for entry in "${silent_cases[@]:0:3}"; do
+    name=${entry%%|*}
+    format=${entry#*|}
+    rm -f "$drop" "$work/before"
+    if [ "$format" != - ]; then
+        printf "$format" >"$drop"
+        cp "$drop" "$work/before"
+    fi
+    status_after_report "$reader" --from-menu
+    if [ "$status" != 0 ]; then
+        fail "menu start, $name: status $status, not 0 after the box (output: $(cat "$work/out"))"
+    elif [ "$format" = - ] && [ -e "$drop" ]; then
+        fail "menu start, $name: a drop file was created"
+    elif [ "$format" != - ] && ! cmp -s "$drop" "$work/before"; then
+        fail "menu start, $name: the drop file was changed or removed"
+    else
+        echo "ok   menu start, $name: one box, then status 0"
+    fi
+done
+rm -f "$drop"
+status=0
+timeout 10 "$reader" --from-menu-not "$drop" >"$work/out" 2>&1 || status=$?
+if [ "$status" -ne 0 ] || [ -s "$work/out" ]; then
+    fail "another argument with nothing waiting: status $status (output: $(cat "$work/out"))"
+else
+    echo "ok   another argument with nothing waiting ends silently"
+fi
+
+# A waiting message opens the reader's window and leaves the file as it is, started from the
+# menu entry too.
+for option in "" --from-menu; do
 printf '[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=Lunch at one\r\nin the canteen\r\n' >"$drop"
 cp "$drop" "$work/before"
-"$reader" >"$work/out" 2>&1 &
+"$reader" $option >"$work/out" 2>&1 &
 reader_pid=$!
 pids+=($reader_pid)
 if ! window_named '^Brieflet - New Message$' 150 >/dev/null; then
-    fail "waiting message: no reader window appeared"
+    fail "waiting message ${option:-(login start)}: no reader window appeared"
 elif ! kill -0 "$reader_pid" 2>/dev/null; then
-    fail "waiting message: the reader ended while its window should stay"
+    fail "waiting message ${option:-(login start)}: the reader ended while its window should stay"
+elif window_named '^Brieflet$' 5 >/dev/null; then
+    fail "waiting message ${option:-(login start)}: a box came with the window"
 elif ! cmp -s "$drop" "$work/before"; then
-    fail "waiting message: showing the message changed the drop file"
+    fail "waiting message ${option:-(login start)}: showing the message changed the drop file"
 else
-    echo "ok   waiting message opens the window"
+    echo "ok   waiting message ${option:-(login start)} opens the window"
 fi
 kill "$reader_pid" 2>/dev/null || true
 wait "$reader_pid" 2>/dev/null || true
+done
 
 # A symbolic link at the drop path is no drop file: a silent end, the link and what it points at
 # untouched (the reader does not follow it, so it cannot be made to show another file).

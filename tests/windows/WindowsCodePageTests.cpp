@@ -1,5 +1,6 @@
-// The file text in the system's ANSI code page. These cases expect Windows-1252, the code page of
-// Western European and English settings, which Wine gives an English locale.
+// The file text in the system's ANSI code page, or UTF-8 when the code page cannot hold all of
+// it. These cases expect Windows-1252, the code page of Western European and English settings,
+// which Wine gives an English locale.
 #include "DropFile.h"
 #include "TextCodec.h"
 #include "WindowsTestFolder.h"
@@ -24,9 +25,10 @@ protected:
     void SetUp() override { ASSERT_EQ(GetACP(), 1252u); }
 };
 
-TEST_P(WindowsEncode, WritesTheCodePageAndQuestionMarksForTheRest)
+TEST_P(WindowsEncode, WritesTheCodePageWhenItHoldsEverythingElseUtf8)
 {
     EXPECT_EQ(EncodeFileText(GetParam().text), GetParam().bytes);
+    EXPECT_EQ(DecodeFileLine(GetParam().bytes), GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -34,10 +36,15 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(EncodeCase{"Ascii", "from=Ann\r\n", "from=Ann\r\n"},
                     EncodeCase{"Latin1", "Gr\u00FC\u00DFe, Zo\u00EB", "Gr\xFC\xDF" "e, Zo\xEB"},
                     EncodeCase{"HighRange", "\u20AC \u2018x\u2019 \u2026 \u0160 \u2122 \u0178", "\x80 \x91x\x92 \x85 \x8A \x99 \x9F"},
-                    // No best fit: Polish and Czech letters do not turn into their Latin look-alikes.
-                    EncodeCase{"NoLookAlikes", "\u0141\u00F3d\u017A \u010Cesk\u00E1", "?\xF3" "d? ?esk\xE1"},
-                    EncodeCase{"Cyrillic", "\u041F\u0440\u0438\u0432\u0435\u0442", "??????"},
-                    EncodeCase{"OneMarkPerCharacterBeyondTheBasicPlane", "a\U0001F600b", "a?b"},
+                    // No best fit: Polish and Czech letters have no exact place in the code page, so
+                    // the whole text (its "ó" and "á" too) goes as UTF-8, not as Latin look-alikes.
+                    EncodeCase{"NoLookAlikes", "\u0141\u00F3d\u017A \u010Cesk\u00E1", "\u0141\u00F3d\u017A \u010Cesk\u00E1"},
+                    EncodeCase{"Cyrillic", "\u041F\u0440\u0438\u0432\u0435\u0442", "\u041F\u0440\u0438\u0432\u0435\u0442"},
+                    EncodeCase{"BeyondTheBasicPlane", "a\U0001F600b", "a\U0001F600b"},
+                    EncodeCase{"CyrillicCjkEmoji", "\u041F\u0440\u0438\u0432\u0435\u0442 \u4F60\u597D \U0001F600 ok",
+                               "\u041F\u0440\u0438\u0432\u0435\u0442 \u4F60\u597D \U0001F600 ok"},
+                    // Its Windows-1252 bytes C3 BC are the UTF-8 of "ü" and would read as that.
+                    EncodeCase{"CodePageBytesThatReadAsUtf8", "\u00C3\u00BC", "\u00C3\u00BC"},
                     EncodeCase{"Empty", "", ""}),
     [](const auto& info) { return std::string(info.param.label); });
 
@@ -73,18 +80,55 @@ TEST_F(WindowsCodePage, LowerCaseFollowsTheSystemMapping)
     EXPECT_EQ(LowerCase("\u0418\u041C\u042F"), "\u0438\u043C\u044F");
 }
 
-// The whole road through a real file: what the composer writes is what the reader shows,
-// except the characters the code page cannot hold.
-TEST_F(WindowsCodePage, MessageFileTravelsThroughTheCodePage)
+// The whole road through a real file: what the composer writes is what the reader shows. Texts
+// the code page holds are its bytes, as every peer writes them; one character it lacks, in any
+// of the three texts, makes the whole file UTF-8.
+TEST_F(WindowsCodePage, MessageFileTravelsWhole)
+{
+    struct Case {
+        const char* from;
+        const char* to;
+        const char* message;
+        const char* bytes;
+    };
+    const Case cases[] = {
+        {"J\u00FCrgen", "Zo\u00EB", "Preis: 5 \u20AC\r\nT\u00FCr",
+         "[msg]\r\nfrom=J\xFCrgen\r\nto=Zo\xEB\r\nmessage=Preis: 5 \x80\r\nT\xFCr\r\n"},
+        {"J\u00FCrgen", "Zo\u00EB", "Preis: 5 \u20AC\r\n\u041F\u0440\u0438\u0432\u0435\u0442",
+         "[msg]\r\nfrom=J\u00FCrgen\r\nto=Zo\u00EB\r\nmessage=Preis: 5 \u20AC\r\n\u041F\u0440\u0438\u0432\u0435\u0442\r\n"},
+        {"\u4F60\u597D", "B\u00FC", "ok",
+         "[msg]\r\nfrom=\u4F60\u597D\r\nto=B\u00FC\r\nmessage=ok\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        WindowsTestFolder folder;
+        const std::string path = folder.Path(L"messages.dat");
+        ASSERT_TRUE(WriteMessageFileTo(path, c.from, c.to, c.message));
+        EXPECT_EQ(ReadRaw(folder.Wide(L"messages.dat")), c.bytes);
+        EXPECT_EQ(LookupField("From", path), c.from);
+        EXPECT_EQ(LookupField("to", path), c.to);
+        EXPECT_EQ(ReadWholeMessage(path), c.message);
+        auto pending = ReadPendingMessage(path);
+        ASSERT_TRUE(pending);
+        EXPECT_EQ(pending->From, c.from);
+        EXPECT_EQ(pending->To, c.to);
+        EXPECT_EQ(pending->Message, c.message);
+    }
+}
+
+// A file of mixed lines, as a peer may leave one: each line is UTF-8 when it is valid UTF-8 and
+// the code page otherwise.
+TEST_F(WindowsCodePage, EachLineReadsAsUtf8OrTheCodePage)
 {
     WindowsTestFolder folder;
+    ASSERT_TRUE(WriteRaw(folder.Wide(L"messages.dat"),
+                         "[msg]\r\nfrom=J\xFCrgen\r\nto=\xD0\x98\xD0\xBC\r\nmessage=T\xFCr\r\n\xE4\xBD\xA0 \xFC\r\n\xE4\xBD\xA0\r\n"));
     const std::string path = folder.Path(L"messages.dat");
-    ASSERT_TRUE(WriteMessageFileTo(path, "J\u00FCrgen", "Zo\u00EB", "Preis: 5 \u20AC\r\n\u041F\u0440\u0438\u0432\u0435\u0442"));
-    EXPECT_EQ(ReadRaw(folder.Wide(L"messages.dat")),
-              "[msg]\r\nfrom=J\xFCrgen\r\nto=Zo\xEB\r\nmessage=Preis: 5 \x80\r\n??????\r\n");
-    EXPECT_EQ(LookupField("From", path), "J\u00FCrgen");
-    EXPECT_EQ(LookupField("to", path), "Zo\u00EB");
-    EXPECT_EQ(ReadWholeMessage(path), "Preis: 5 \u20AC\r\n??????");
+    auto pending = ReadPendingMessage(path);
+    ASSERT_TRUE(pending);
+    EXPECT_EQ(pending->From, "J\u00FCrgen");
+    EXPECT_EQ(pending->To, "\u0418\u043C");
+    EXPECT_EQ(pending->Message, "T\u00FCr\r\n\u00E4\u00BD\u00A0 \u00FC\r\n\u4F60");
 }
 
 // A key in the file in capitals other than ASCII still matches through the system's mapping.

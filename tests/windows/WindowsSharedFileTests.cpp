@@ -228,6 +228,40 @@ TEST(WindowsSharedFile, UnixLinkUnderWineIsRefused)
     EXPECT_EQ(Start(folder.Path(L"target.dat")), "shows Ann/Bob/hi");
 }
 
+// A file that may be written but not removed is emptied in place, and a file of no bytes holds
+// no message. The installer's drop file denies the delete to every user; Wine keeps no rights,
+// so a second handle that shares reading and writing but not the delete refuses it here. Held
+// so that writing is refused too, the file keeps its message and the delete fails.
+TEST(WindowsSharedFile, DeleteRefusedButWritingAllowedEmptiesTheFile)
+{
+    WindowsTestFolder folder;
+    const std::string path = folder.Path(L"messages.dat");
+    const std::wstring wide = folder.Wide(L"messages.dat");
+    struct Case {
+        DWORD holderShares;
+        bool emptied;
+    };
+    for (const Case c : {Case{FILE_SHARE_READ | FILE_SHARE_WRITE, true}, Case{FILE_SHARE_READ, false}}) {
+        SCOPED_TRACE(c.holderShares);
+        ASSERT_TRUE(WriteRaw(wide, kMessage));
+        const HANDLE holder = CreateFileW(wide.c_str(), GENERIC_READ, c.holderShares, nullptr, OPEN_EXISTING,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+        const auto deleted = DeleteShownMessage(kShown, path);
+        CloseHandle(holder);
+        if (c.emptied) {
+            ASSERT_TRUE(deleted) << deleted.error().reason;
+            EXPECT_EQ(*deleted, DeleteOutcome::Deleted);
+            EXPECT_EQ(ReadRaw(wide), "");
+            EXPECT_EQ(Start(path), "no message");
+        } else {
+            ASSERT_FALSE(deleted);
+            EXPECT_EQ(deleted.error().action, "delete");
+            EXPECT_EQ(ReadRaw(wide), kMessage);
+        }
+    }
+}
+
 // A save right after a delete gets a file of its own, whole.
 TEST(WindowsSharedFile, SaveAfterDeleteCreatesTheFileAnew)
 {

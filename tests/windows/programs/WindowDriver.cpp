@@ -19,6 +19,8 @@
 //   WindowDriver cancel-save                   cancels the Save As dialog
 //   WindowDriver layout reader|composer        prints the client area's size and position, and
 //                                              every caption that does not fit its control
+//   WindowDriver hold PATH SECONDS             holds the file open for SECONDS, sharing reading
+//                                              and writing but not the delete (prints "held")
 #include "ComposerLayout.h"
 #include "ReaderLayout.h"
 
@@ -416,6 +418,15 @@ int wmain(int argc, wchar_t** argv)
             Fail("the Save As dialog stayed open");
     } else if (command == "layout") {
         PrintLayout(argument(2));
+    } else if (command == "hold") {
+        HANDLE file = CreateFileW(WideFromUtf8(argument(2)).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            Fail("cannot open " + argument(2));
+        Print(L"held\n");
+        fflush(stdout);
+        Sleep(static_cast<DWORD>(Seconds(argc, argv, 3, 10) * 1000));
+        CloseHandle(file);
     } else {
         Fail("unknown command " + command);
     }

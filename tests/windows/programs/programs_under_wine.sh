@@ -66,7 +66,7 @@ expect() {
 }
 program_pid=""
 start() {
-    "$wine" "$1" </dev/null >>"$work/programs.log" 2>&1 &
+    "$wine" "$@" </dev/null >>"$work/programs.log" 2>&1 &
     program_pid=$!
 }
 # The exit status of the program started last, which must end within 20 s, in $status.
@@ -134,7 +134,7 @@ silent_start() {
     if [ -z "$thread" ]; then
         fail "no trace of the reader's start"
     else
-        loaded=$(grep "^$thread:" <<<"$trace" | grep -i -o -E '(user32|gdi32|comctl32|comdlg32|winspool)\.[a-z]+' | sort -u | tr '\n' ' ') || true
+        loaded=$(grep "^$thread:" <<<"$trace" | grep -i -o -E '(user32|gdi32|comctl32|comdlg32|winspool|shell32|ole32)\.[a-z]+' | sort -u | tr '\n' ' ') || true
         [ -z "$loaded" ] || fail "a silent start loaded $loaded"
     fi
 }
@@ -190,8 +190,15 @@ exchange() {
     expect "There has been an error. Please check your printer driver installation." box Brieflet
 
     begin "save message"
+    # The first dialog of the run opens in the user's Documents: a bare name is saved there.
     run_driver click reader Command2
-    expect $'type Text Files (*.txt)\nname ' save-as 'C:\saved.txt'
+    expect $'type Text Files (*.txt)\nname ' save-as 'saved.txt'
+    expect "File written successfully!" box Done
+    same_bytes "$documents/saved.txt" "$saved_bytes" "the saved file in Documents"
+    [ ! -e "$DRIVE_C/saved.txt" ] || fail "the first save went to C:\\"
+    rm -f "$documents/saved.txt"
+    run_driver click reader Command2
+    expect $'type Text Files (*.txt)\nname saved.txt' save-as 'C:\saved.txt'
     expect "File written successfully!" box Done
     same_bytes "$DRIVE_C/saved.txt" "$saved_bytes" "the saved file"
     begin "save message under a taken name"
@@ -313,12 +320,103 @@ delete_only_shown() {
     rm -f "$drop"
 }
 
+# Started from its Start menu shortcut (--from-menu), the reader tells that nothing is waiting in
+# one box and ends with 0; a waiting message shows its window, with no box. Any other argument
+# keeps the start silent.
+menu_start() {
+    begin "menu start"
+    local content
+    for content in "<none>" "" $'[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=\r\n'; do
+        rm -rf "$drop"
+        [ "$content" = "<none>" ] || printf '%s' "$content" >"$drop"
+        start "$reader" --from-menu
+        expect "No message is waiting." box Brieflet
+        ended
+        [ "$status" = 0 ] || fail "$(printf %q "$content"): exit status $status after the box"
+        if [ "$content" = "<none>" ]; then
+            [ ! -e "$drop" ] || fail "a drop file appeared"
+        else
+            same_bytes "$drop" "$content" "the drop file changed"
+        fi
+    done
+    rm -f "$drop"
+    start "$reader" --from-menu-not
+    ended
+    [ "$status" = 0 ] || fail "another argument: exit status $status"
+    run_driver no-box 0.5 || fail "another argument gave a box"
+    printf '[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=Hello\r\n' >"$drop"
+    start "$reader" --from-menu
+    form_shown "reader" || return
+    run_driver no-box 0.5 || fail "a box beside the waiting message"
+    expect Hello text reader Text1
+    run_driver close
+    ended
+    rm -f "$drop"
+}
+
+# "Exit and Delete Message" where the file may be written but not removed (the installer's drop
+# file denies the delete; here another program holds it without sharing the delete): the file
+# is emptied in place and the reader ends with 0; the next start finds no message.
+delete_refused_empties() {
+    begin "delete refused, file emptied"
+    printf '[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=held\r\n' >"$drop"
+    "$wine" "$driver_exe" hold 'C:\windows\messages.dat' 20 >"$work/hold.out" 2>&1 &
+    local holder=$! tries=0
+    until grep -q held "$work/hold.out" 2>/dev/null; do
+        tries=$((tries + 1))
+        [ "$tries" -lt 300 ] || { fail "the holder did not open the file: $(cat "$work/hold.out")"; break; }
+        sleep 0.1
+    done
+    start "$reader"
+    if form_shown "reader"; then
+        run_driver click reader Command3
+        ended
+        [ "$status" = 0 ] || fail "exit status $status"
+        [ -f "$drop" ] || fail "the drop file was removed although its delete was refused"
+        [ -f "$drop" ] && [ ! -s "$drop" ] || fail "the drop file was not emptied: $(od -c "$drop" | head -3)"
+    fi
+    kill "$holder" 2>/dev/null || true
+    wait "$holder" 2>/dev/null || true
+    start "$reader"
+    ended
+    [ "$status" = 0 ] || fail "the start after the emptying: exit status $status"
+    run_driver gone-form 0 || fail "the start after the emptying showed a window"
+    rm -f "$drop"
+}
+
+# A text the ANSI code page (1252) cannot hold goes into the file whole, as UTF-8, and the reader
+# shows and saves it whole.
+whole_text() {
+    begin "text beyond the code page"
+    local message='Привет 你好 😀 ok'
+    rm -f "$drop" "$DRIVE_C/whole.txt"
+    compose "Ann" "Bob" "$message" || return
+    run_driver click composer Command2
+    ended
+    [ "$status" = 0 ] || fail "Briefpen: exit status $status after saving"
+    same_bytes "$drop" $'[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage='"$message"$'\r\n' "the drop file in UTF-8"
+    start "$reader"
+    form_shown "reader" || return
+    expect "$message" text reader Text1
+    run_driver click reader Command2
+    expect $'type Text Files (*.txt)\nname ' save-as 'C:\whole.txt'
+    expect "File written successfully!" box Done
+    same_bytes "$DRIVE_C/whole.txt" "$message"$'\r\n' "the saved file in UTF-8"
+    run_driver click reader Command3
+    ended
+    [ "$status" = 0 ] || fail "exit and delete: exit status $status"
+    [ ! -e "$drop" ] || fail "the drop file is still there"
+}
+
 # --- the run --------------------------------------------------------------------------------
 
 xvfb_start "$work/xvfb.log" || exit 1
 start_cups
 wine_session_start "$work"
 drop=$DRIVE_C/windows/messages.dat
+# The Documents folder of the prefix's user (Wine names it after the Unix account).
+documents=$DRIVE_C/users/$(id -un)/Documents
+mkdir -p "$documents"
 if [ "$arch" = i686 ]; then
     wine=$WINE32
     [ -n "$wine" ] || { echo "no 32-bit Wine loader (wine32)" >&2; exit 1; }
@@ -328,6 +426,9 @@ fi
 rm -rf "$drop"
 
 silent_start
+menu_start
+delete_refused_empties
+whole_text
 layout 96 "257x326 at 168,36" "257x335 at 168,36"
 layout 144 "386x489 at 252,54" "386x503 at 252,54"
 failed_write
