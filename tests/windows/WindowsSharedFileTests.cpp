@@ -217,12 +217,14 @@ TEST(WindowsSharedFile, UnixLinkUnderWineIsRefused)
     EXPECT_EQ(Start(path), "no message");
     const Status written = WriteMessageFileTo(path, "Eve", "Bob", "through the link");
     EXPECT_FALSE(written);
-    if (!written)
+    if (!written) {
         EXPECT_EQ(written.error().reason, "It is a symbolic link or a junction, which is not followed");
+    }
     const auto deleted = DeleteShownMessage(kShown, path);
     EXPECT_FALSE(deleted);
-    if (!deleted)
+    if (!deleted) {
         EXPECT_EQ(deleted.error().kind, FailureKind::NotRegular);
+    }
     EXPECT_EQ(ReadRaw(folder.Wide(L"target.dat")), kMessage);
     // The same file under its own name is no link.
     EXPECT_EQ(Start(folder.Path(L"target.dat")), "shows Ann/Bob/hi");
