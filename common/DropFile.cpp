@@ -79,6 +79,8 @@ Result<std::optional<PendingMessage>> PendingMessageRead::Start()
     auto first = file_.First(kFirstPartBytes);
     if (!first)
         return std::unexpected(first.error());
+    if (IsUnfinishedSave(*first))
+        return std::optional<PendingMessage>();  // the whole tells: no message
     return PendingMessageStartIn(*first);
 }
 
@@ -87,6 +89,9 @@ Result<PendingMessage> PendingMessageRead::Whole()
     auto content = file_.Whole();
     if (!content)
         return std::unexpected(content.error());
+    // A save that never finished holds no message; the next save replaces it.
+    if (IsUnfinishedSave(*content))
+        return PendingMessage{};
     // A long message is made in the buffer the file was read into.
     auto message = PendingMessageInPlace(std::move(*content));
     if (!message && message.error().path.empty())
@@ -97,6 +102,8 @@ Result<PendingMessage> PendingMessageRead::Whole()
 Result<DeleteOutcome> DeleteShownMessage(const PendingMessageView& shown, const std::string& path)
 {
     auto removed = RemoveSharedFileIf(path, [&shown](std::string_view content) {
+        if (IsUnfinishedSave(content))
+            return false;  // never shown
         auto now = PendingMessageIn(content);
         return now && PendingMessageView(*now) == shown;
     });
