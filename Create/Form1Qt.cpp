@@ -57,7 +57,7 @@ Form1::Form1(QWidget* parent)
     ui->setupUi(this);
     PlaceWindow(this);
     setWindowIcon(IconResource(QStringLiteral(":/icon.ico")));
-    ui->Picture1->setPixmap(BitmapResource(QStringLiteral(":/composer-banner.bmp")));
+    ui->Picture1->setPixmap(BitmapResource(QStringLiteral(":/composer-banner.bmp"), devicePixelRatioF()));
     QLineEdit* const toBox = ui->text;  // the form's `text` is the To box
     for (QLineEdit* box : {ui->from, toBox})
         box->setValidator(new OneLine(box));

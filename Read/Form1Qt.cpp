@@ -78,7 +78,7 @@ Form1::Form1(QWidget* parent)
     ui->setupUi(this);
     PlaceWindow(this);
     setWindowIcon(IconResource(QStringLiteral(":/icon.ico")));
-    ui->Picture1->setPixmap(BitmapResource(QStringLiteral(":/reader-banner.bmp")));
+    ui->Picture1->setPixmap(BitmapResource(QStringLiteral(":/reader-banner.bmp"), devicePixelRatioF()));
     FitFont(this, {ui->Label1, ui->Label3, ui->Label4}, {ui->Command1, ui->Command2, ui->Command3});
 
     for (QPushButton* button : {ui->Command1, ui->Command2, ui->Command3})

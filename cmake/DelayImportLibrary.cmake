@@ -44,8 +44,12 @@ set(kill_at)
 if(DECORATED)
     set(kill_at --kill-at)
 endif()
-execute_process(COMMAND ${DLLTOOL} ${kill_at} --input-def ${OUTPUT}.def --output-delaylib ${OUTPUT}
-                RESULT_VARIABLE failed)
+# dlltool names the library's symbols after the output's path as given: run in its folder, so
+# that they carry its name alone, and no build folder shows in the programs.
+get_filename_component(folder ${OUTPUT} DIRECTORY)
+get_filename_component(name ${OUTPUT} NAME)
+execute_process(COMMAND ${DLLTOOL} ${kill_at} --input-def ${name}.def --output-delaylib ${name}
+                WORKING_DIRECTORY ${folder} RESULT_VARIABLE failed)
 if(failed)
     message(FATAL_ERROR "${DLLTOOL} could not make ${OUTPUT}")
 endif()

@@ -121,6 +121,9 @@ if(WIN32)
             set(rc ${PROJECT_SOURCE_DIR}/resources/windows/${program}.rc)
             target_sources(${program} PRIVATE ${rc})
             set_source_files_properties(${rc} PROPERTIES COMPILE_DEFINITIONS "${version_definitions}")
+            # The resource compiler's dependencies are not scanned: a changed icon must rebuild.
+            set_source_files_properties(${rc} TARGET_DIRECTORY ${program} PROPERTIES
+                                        OBJECT_DEPENDS ${PROJECT_SOURCE_DIR}/resources/icon.ico)
             set_target_properties(${program} PROPERTIES WIN32_EXECUTABLE ON)
             # The programs start at main(); MSVC looks for WinMain in a GUI program unless told.
             if(MSVC)
@@ -180,5 +183,11 @@ endif()
 if(WIN32)
     include(${CMAKE_CURRENT_LIST_DIR}/PackagingWindows.cmake)
 endif()
+
+# Every package's times are SOURCE_DATE_EPOCH, by default the last commit's (cmake/Reproducible.cmake).
+find_package(Git QUIET)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/ReproducibleCPack.cmake.in ${CMAKE_BINARY_DIR}/ReproducibleCPack.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/ReproducibleCPack.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/DebianArchiveModes.cmake)
 
 include(CPack)

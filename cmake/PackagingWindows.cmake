@@ -68,6 +68,27 @@ file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE CPACK_BRIEFLET_COPYRIGHT REGEX "^Copy
 if(BRIEFLET_WERROR)
     set(CPACK_NSIS_EXECUTABLE_PRE_ARGUMENTS -WX)
 endif()
+# Signed, when a certificate is given (cmake/Signing.cmake): the staged programs before either
+# package is made from them, and makensis hands the uninstaller it has just made, and then the
+# finished installer, to the signing script, and fails when it fails.
+include(${CMAKE_CURRENT_LIST_DIR}/Signing.cmake)
+set(CPACK_BRIEFLET_SIGN_NSIS "")
+if(BRIEFLET_SIGN_PKCS12)
+    set(CPACK_BRIEFLET_SIGN_PKCS12 ${BRIEFLET_SIGN_PKCS12})
+    set(CPACK_BRIEFLET_SIGN_OSSLSIGNCODE ${BRIEFLET_OSSLSIGNCODE})
+    set(CPACK_BRIEFLET_SIGN_URL ${BRIEFLET_HOMEPAGE})
+    set(CPACK_BRIEFLET_SIGN_TIMESTAMP_URL ${BRIEFLET_SIGN_TIMESTAMP_URL})
+    set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/SignWindowsFile.cmake)
+    set(arguments "")
+    foreach(argument IN LISTS BRIEFLET_SIGN_ARGUMENTS)
+        string(APPEND arguments " \"${argument}\"")
+    endforeach()
+    set(sign "\"${CMAKE_COMMAND}\" -DFILE=\"%1\"")
+    # In a file of its own: CPack would take the quotes and spaces of a variable apart.
+    file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/windows-package/sign.nsh CONTENT
+         "!uninstfinalize '${sign} \"-DDESCRIPTION=Brieflet uninstaller\"${arguments}' = 0\n!finalize '${sign} \"-DDESCRIPTION=Brieflet installer\"${arguments}' = 0\n")
+    set(CPACK_BRIEFLET_SIGN_NSIS "!include '${CMAKE_BINARY_DIR}/windows-package/sign.nsh'")
+endif()
 # CPack's own installer script would, among other things, put the 64-bit entry into the 32-bit
 # registry and tie the logon start to the Start menu page: ours is in this folder.
 list(PREPEND CPACK_MODULE_PATH ${PROJECT_SOURCE_DIR}/cmake/windows-installer)

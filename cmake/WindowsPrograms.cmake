@@ -80,6 +80,10 @@ function(brieflet_windows_program target ui namespace window_rc)
     set(layout ${CMAKE_CURRENT_BINARY_DIR}/Form1Layout.h)
     brieflet_form_layout(${layout} ${CMAKE_CURRENT_SOURCE_DIR}/${ui} ${namespace})
     target_sources(${target} PRIVATE ${layout} ${PROJECT_SOURCE_DIR}/resources/windows/${window_rc})
+    # The resource compiler's dependencies are not scanned: changed banners must rebuild.
+    file(GLOB banners ${PROJECT_SOURCE_DIR}/resources/*-banner*.bmp)
+    set_source_files_properties(${PROJECT_SOURCE_DIR}/resources/windows/${window_rc} PROPERTIES
+                                OBJECT_DEPENDS "${banners}")
     target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR} ${CMAKE_CURRENT_SOURCE_DIR}
                                ${PROJECT_SOURCE_DIR}/resources/windows)
     target_compile_definitions(${target} PRIVATE UNICODE _UNICODE)

@@ -28,7 +28,8 @@ Result<PendingMessage> ReadPendingMessage(const std::string& path)
     auto content = ReadSharedFile(path);
     if (!content)
         return std::unexpected(content.error());
-    if (!*content)
+    // No file, or a save that never finished, holds no message; the next save replaces it.
+    if (!*content || IsUnfinishedSave(**content))
         return PendingMessage{};
     return PendingMessageIn(std::move(**content));
 }
@@ -36,6 +37,8 @@ Result<PendingMessage> ReadPendingMessage(const std::string& path)
 Result<DeleteOutcome> DeleteShownMessage(const PendingMessageView& shown, const std::string& path)
 {
     auto removed = RemoveSharedFileIf(path, [&shown](std::string_view content) {
+        if (IsUnfinishedSave(content))
+            return false;  // never shown
         const PendingMessage now = PendingMessageIn(std::string(content));
         return PendingMessageView(now) == shown;
     });

@@ -11,6 +11,7 @@ enum class FailureKind {
     AlreadyExists,  // an exclusive create found the name taken
     NotRegular,     // something other than a regular file stands there: a folder, a symbolic link
                     // that is not followed, a FIFO, a socket, a device
+    Denied,         // the system refused access (permission denied)
 };
 
 struct Failure {

@@ -36,12 +36,23 @@ inline bool FileExists(const std::string& path)
 // file larger than kLargestDropFile is a failure, found from its size before a byte is read.
 Result<std::optional<std::string>> ReadSharedFile(const std::string& path);
 
+// The first byte of a shared file while ReplaceFileInPlace is writing it: the real first byte is
+// written last, after everything else is on disk, so a file that begins with this one is a save
+// that has not finished (its writer killed, or the power cut) and holds no message. No text
+// writes it (DEL); other programs read such a file as before.
+constexpr char kUnfinishedMark = '\x7f';
+inline bool IsUnfinishedSave(std::string_view bytes)
+{
+    return !bytes.empty() && bytes.front() == kUnfinishedMark;
+}
+
 // Replaces the shared file's content with `bytes`, in place, under the exclusive lock: the
 // file is opened without creating it, or created exclusively when absent, and then made
 // writable for every account. Space for the new bytes is reserved before the first byte is
 // written, so a full disk or a file-size limit fails with the old content intact. Refused: a
 // symbolic link, anything but a regular file, a file with more than one link, and more bytes
-// than kLargestDropFile. A refused or failed open leaves an existing file as it was.
+// than kLargestDropFile. A refused or failed open leaves an existing file as it was. The bytes
+// are written in one pass, with kUnfinishedMark in place of the first until the rest is on disk.
 Status ReplaceFileInPlace(const std::string& path, std::string_view bytes);
 
 enum class SharedRemoval {

@@ -9,11 +9,15 @@
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
+#include <pwd.h>
+#include <string>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -27,10 +31,25 @@ constexpr int kOpenAttempts = 100;
 
 Failure SystemFailure(std::string action, const std::string& path, int error)
 {
-    const FailureKind kind = error == ENOENT ? FailureKind::NotFound
-                           : error == EEXIST ? FailureKind::AlreadyExists
-                                             : FailureKind::Other;
+    const FailureKind kind = error == ENOENT                   ? FailureKind::NotFound
+                           : error == EEXIST                   ? FailureKind::AlreadyExists
+                           : error == EACCES || error == EPERM ? FailureKind::Denied
+                                                               : FailureKind::Other;
     return {std::move(action), path, std::strerror(error), kind};
+}
+
+// Why another account's file cannot be written, and what can be done about it.
+std::string OtherAccountsFile(uid_t owner)
+{
+    std::string name;
+    std::vector<char> buffer(16384);
+    passwd entry;
+    passwd* found = nullptr;
+    if (::getpwuid_r(owner, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
+        name = found->pw_name;
+    else
+        name = "number " + std::to_string(owner);
+    return "It belongs to another account, " + name + ", and this account may not write it; an administrator can remove it";
 }
 
 // Something other than a regular file stands at the path: a folder, a link not followed, a
@@ -203,6 +222,13 @@ Result<std::optional<FileDescriptor>> OpenExisting(const std::string& path, Purp
         if (fd.error().kind == FailureKind::NotFound
             || (purpose == Purpose::Read && fd.error().kind == FailureKind::NotRegular))
             return std::optional<FileDescriptor>();
+        if (fd.error().kind == FailureKind::Denied && entry.st_uid != ::geteuid()) {
+            // Another account's file that this one may not read is not for this one: its sender
+            // made it private. One that this one may not write can only be removed.
+            if (purpose == Purpose::Read)
+                return std::optional<FileDescriptor>();
+            return std::unexpected(Failure{action, path, OtherAccountsFile(entry.st_uid), FailureKind::Denied});
+        }
         return std::unexpected(fd.error());
     }
     return std::optional<FileDescriptor>(std::move(*fd));
@@ -326,12 +352,12 @@ Result<std::string> ReadContent(const SharedFile& file, const std::string& path)
 }
 
 // Makes room for `size` bytes from the start of the file, holes included, without touching a
-// byte of the content: after this, writing them cannot run out of space or into a file-size
-// limit (on file systems that write in place). False when the file system cannot reserve.
+// byte of the content or its length (FALLOC_FL_KEEP_SIZE): after this, writing them cannot run
+// out of space (on file systems that write in place). False when the file system cannot reserve.
 Result<bool> Reserve(int fd, off_t size, const std::string& path)
 {
     for (;;) {
-        if (::fallocate(fd, 0, 0, size) == 0)
+        if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) == 0)
             return true;
         if (errno == EINTR)
             continue;
@@ -341,40 +367,86 @@ Result<bool> Reserve(int fd, off_t size, const std::string& path)
     }
 }
 
-// Puts the old length back after a failure that may have grown the file.
-void RestoreLength(int fd, off_t length)
+// A reservation does not look at the file-size limit (ulimit -f), which would stop the write
+// midway; it is looked at first.
+Status WithinFileSizeLimit(off_t size, const std::string& path)
 {
-    struct stat info;
-    if (::fstat(fd, &info) == 0 && info.st_size != length)
-        [[maybe_unused]] int ignored = ::ftruncate(fd, length);
+    rlimit limit;
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+        && static_cast<rlim_t>(size) > limit.rlim_cur)
+        return std::unexpected(SystemFailure("write", path, EFBIG));
+    return {};
 }
 
-// The new bytes over the old, the old message intact until they are sure to fit.
+// Puts the old length back after a failure that may have grown the file (or reserved blocks
+// beyond its end), and the old first byte in place of the mark.
+void RestoreOld(int fd, off_t length, std::optional<char> first)
+{
+    [[maybe_unused]] int ignored = ::ftruncate(fd, length);
+    if (first)
+        ignored = static_cast<int>(::pwrite(fd, &*first, 1, 0));
+}
+
+Status SyncData(int fd, const std::string& path)
+{
+    while (::fdatasync(fd) != 0) {
+        if (errno == EINTR)
+            continue;
+        if (errno == EINVAL || errno == EROFS)
+            return {};  // a file that cannot be synced (a special file system) is as far as it gets
+        return std::unexpected(SystemFailure("write", path, errno));
+    }
+    return {};
+}
+
+// The new bytes over the old, in an order that a reader can tell while it is unfinished: the
+// first byte is kUnfinishedMark until everything after it is written, the file cut to its new
+// length and that on disk; the real first byte is written last. The old message stays intact
+// until the new bytes are sure to fit, and the file never grows before its bytes are written,
+// so no interrupted save leaves zero bytes behind.
 Status WriteOver(const SharedFile& file, std::string_view bytes, const std::string& path)
 {
     const int fd = file.fd.get();
     const off_t oldLength = file.info.st_size;
     const off_t newLength = static_cast<off_t>(bytes.size());
+    if (bytes.empty()) {
+        if (::ftruncate(fd, 0) != 0)
+            return std::unexpected(SystemFailure("truncate", path, errno));
+        return {};
+    }
+    if (auto limited = WithinFileSizeLimit(newLength, path); !limited)
+        return limited;
     auto reserved = Reserve(fd, newLength, path);
     if (!reserved) {
-        RestoreLength(fd, oldLength);
+        RestoreOld(fd, oldLength, std::nullopt);
         return std::unexpected(reserved.error());
     }
-    if (!*reserved && newLength > oldLength) {
+    std::optional<char> oldFirst;
+    if (oldLength > 0) {
+        char first;
+        if (::pread(fd, &first, 1, 0) == 1)
+            oldFirst = first;
+    }
+    if (auto marked = WriteAllAt(fd, std::string_view(&kUnfinishedMark, 1), 0, path); !marked)
+        return marked;
+    off_t end = newLength;
+    if (!*reserved && newLength > std::max<off_t>(oldLength, 1)) {
         // Without reservation the space comes from writing: the part beyond the old end first,
-        // which the old message does not need.
-        const size_t beyond = static_cast<size_t>(oldLength);
-        if (auto tail = WriteAllAt(fd, bytes.substr(beyond), oldLength, path); !tail) {
-            RestoreLength(fd, oldLength);
+        // which the old message does not need; a failure gives the old message back whole.
+        const off_t beyond = std::max<off_t>(oldLength, 1);
+        if (auto tail = WriteAllAt(fd, bytes.substr(static_cast<size_t>(beyond)), beyond, path); !tail) {
+            RestoreOld(fd, oldLength, oldFirst);
             return tail;
         }
-        bytes = bytes.substr(0, beyond);
+        end = beyond;
     }
-    if (auto written = WriteAllAt(fd, bytes, 0, path); !written)
+    if (auto written = WriteAllAt(fd, bytes.substr(1, static_cast<size_t>(end) - 1), 1, path); !written)
         return written;
     if (oldLength > newLength && ::ftruncate(fd, newLength) != 0)
         return std::unexpected(SystemFailure("truncate", path, errno));
-    return {};
+    if (auto synced = SyncData(fd, path); !synced)
+        return synced;
+    return WriteAllAt(fd, bytes.substr(0, 1), 0, path);
 }
 
 } // namespace

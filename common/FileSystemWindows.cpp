@@ -157,6 +157,57 @@ bool StillAtPath(HANDLE file, const std::wstring& path)
         && mine.nFileIndexLow == atPath.nFileIndexLow;
 }
 
+// The path the open file is reached by once every link is followed, "" when it cannot be told.
+std::wstring FinalPath(HANDLE file)
+{
+    std::wstring name(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetFinalPathNameByHandleW(file, name.data(), static_cast<DWORD>(name.size()), 0);
+        if (length == 0)
+            return std::wstring();
+        if (length < name.size()) {
+            name.resize(length);
+            return name;
+        }
+        name.resize(length + 1);
+    }
+}
+
+// Under Wine, whether the file opened at `path` was reached through a Unix symbolic link. Wine
+// follows such a link even when asked to open the link itself, and shows the file it reaches as
+// the link's own (no reparse point, the target's file id), so the link is told by where the
+// opened file lies: anywhere but the folder's own place under the name that stands there.
+// Wine's own entry point wine_get_unix_file_name gives that name as it is on disk. On Windows
+// there is no such entry point, and a link is a reparse point, opened as itself.
+bool IsUnixLinkUnderWine(HANDLE file, const std::wstring& path)
+{
+    using UnixFileName = char*(CDECL*)(const wchar_t*);
+    static const auto unixFileName = reinterpret_cast<UnixFileName>(
+        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (unixFileName == nullptr)
+        return false;
+    char* unixName = unixFileName(path.c_str());
+    if (unixName == nullptr)
+        return false;
+    const std::string_view name(unixName);
+    const std::wstring leaf = WideFromUtf8(std::string(name.substr(name.rfind('/') + 1)));
+    HeapFree(GetProcessHeap(), 0, unixName);
+    const size_t slash = path.find_last_of(L"\\/");
+    if (slash == std::wstring::npos)
+        return false;
+    FileHandle folder(CreateFileW(path.substr(0, slash + 1).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!folder.IsOpen())
+        return false;
+    std::wstring expected = FinalPath(folder.get());
+    const std::wstring reached = FinalPath(file);
+    if (expected.empty() || reached.empty())
+        return false;
+    if (expected.back() != L'\\')
+        expected += L'\\';
+    return reached != expected + leaf;
+}
+
 struct SharedFile {
     FileHandle file;
     BY_HANDLE_FILE_INFORMATION info;
@@ -209,7 +260,8 @@ Result<FileHandle> OpenExisting(const std::wstring& wide, const std::string& pat
         writable = false;
     }
     if (!file.IsOpen()) {
-        if (IsNotFound(GetLastError()))
+        // A file this account may not read is not for it: whoever made it made it private.
+        if (IsNotFound(GetLastError()) || (purpose == Purpose::Read && GetLastError() == ERROR_ACCESS_DENIED))
             return FileHandle(INVALID_HANDLE_VALUE);
         return std::unexpected(LastFailure(action, path));
     }
@@ -253,9 +305,15 @@ Result<SharedFile> OpenShared(const std::string& path, Purpose purpose)
             return std::unexpected(Failure{ActionOf(purpose), path, "It is not a disk file", FailureKind::NotRegular});
         }
         SharedFile shared{std::move(*opened), {}, writable};
+        // Refused like a Windows link: the reader finds no drop file, the others refuse it.
+        const bool unixLink = IsUnixLinkUnderWine(shared.file.get(), wide);
+        if (unixLink && purpose == Purpose::Read)
+            return SharedFile{FileHandle(INVALID_HANDLE_VALUE), {}, false};
         Lock(shared.file.get(), purpose != Purpose::Read, deadline);
         if (!GetFileInformationByHandle(shared.file.get(), &shared.info))
             return std::unexpected(LastFailure(ActionOf(purpose), path));
+        if (unixLink)
+            shared.info.dwFileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
         if (StillAtPath(shared.file.get(), wide))
             return shared;
         // Deleted or replaced while this waited: what stands at the path now is what counts.
@@ -284,6 +342,13 @@ Status SetLength(HANDLE file, ULONGLONG length, const std::string& path)
     if (!SetEndOfFile(file))
         return std::unexpected(LastFailure("truncate", path));
     return {};
+}
+
+Status WriteAt(HANDLE file, ULONGLONG offset, std::string_view bytes, const std::string& path)
+{
+    if (auto moved = MoveTo(file, offset, path, "write"); !moved)
+        return moved;
+    return WriteAll(file, bytes, path);
 }
 
 // Reads from the file's position on into [buffer, buffer + size) until it is full or the file
@@ -325,6 +390,56 @@ Result<std::string> ReadContent(const SharedFile& shared, const std::string& pat
     }
     content.resize(filled);
     return content;
+}
+
+// The extended disposition of Windows 10 1709 and later; the headers of older systems lack it.
+constexpr auto kFileDispositionInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
+struct DispositionEx {
+    DWORD flags;
+};
+constexpr DWORD kDispositionDelete = 0x1;
+constexpr DWORD kDispositionPosixSemantics = 0x2;
+
+// Gives the open file a name of its own beside `path`, so that the name `path` is free at once.
+bool RenameAside(HANDLE file, const std::wstring& path)
+{
+    static LONG counter = 0;
+    const std::wstring aside = path + L"." + std::to_wstring(GetCurrentProcessId()) + L"-"
+                             + std::to_wstring(InterlockedIncrement(&counter)) + L".deleted";
+    const size_t nameBytes = aside.size() * sizeof(wchar_t);
+    std::string buffer(sizeof(FILE_RENAME_INFO) + nameBytes, '\0');
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    rename->ReplaceIfExists = FALSE;
+    rename->RootDirectory = nullptr;
+    rename->FileNameLength = static_cast<DWORD>(nameBytes);
+    std::copy(aside.begin(), aside.end(), rename->FileName);
+    return SetFileInformationByHandle(file, FileRenameInfo, rename, static_cast<DWORD>(buffer.size()));
+}
+
+// Deletes the open file (under the caller's exclusive lock) so that its name is gone, or known
+// to be going, before the lock is let go: a save that waited for the lock then finds that its
+// file is no longer the one at the path and opens the path again, rather than writing into a
+// file that vanishes with the last handle. Three rules meet here:
+// - POSIX semantics (NTFS since Windows 10 1709): the name goes when this handle closes, which
+//   is when the lock goes, whatever other handles the file has.
+// - The classic delete-on-close: the name stays until the file's last handle closes. Windows
+//   reports the file as delete pending to every handle meanwhile and refuses to open it again,
+//   which the waiting save checks for.
+// - Wine: the classic delete, but the file is not reported as delete pending and can still be
+//   opened by its name. Renaming it aside frees the name at once, under the lock.
+// False, with the system's error, when the file may not be deleted.
+bool RemoveOpenFile(HANDLE file, const std::wstring& path)
+{
+    DispositionEx posix{kDispositionDelete | kDispositionPosixSemantics};
+    if (SetFileInformationByHandle(file, kFileDispositionInfoEx, &posix, sizeof posix))
+        return true;
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    if (!SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition))
+        return false;
+    // Marked first, so that the file goes with its last handle under either name, even when this
+    // program ends right here. Where the rename is refused the delete pending state guards.
+    RenameAside(file, path);
+    return true;
 }
 
 } // namespace
@@ -376,24 +491,45 @@ Status ReplaceFileInPlace(const std::string& path, std::string_view bytes)
     if (shared.info.nNumberOfLinks > 1)
         return Refuse(path, "It has more than one link, so it is not written");
 
-    // The new length first when it is longer: that takes the disk space (or fails on a full
-    // disk) while the old message is still whole.
+    // In the order a reader can tell while unfinished (see kUnfinishedMark): the mark first, the
+    // part beyond the old end next, which takes the new space (NTFS writes the rest in place) and
+    // whose failure gives the old message back whole, then the rest, the cut to the new length,
+    // everything flushed to disk, and the real first byte last. The file grows only by what is
+    // written, so no interrupted save leaves zero bytes behind.
     HANDLE file = shared.file.get();
     const ULONGLONG oldLength = SizeOf(shared.info);
     const ULONGLONG newLength = bytes.size();
-    if (newLength > oldLength) {
-        if (auto grown = SetLength(file, newLength, path); !grown) {
-            [[maybe_unused]] auto restored = SetLength(file, oldLength, path);
-            return std::unexpected(Failure{"write", path, grown.error().reason, grown.error().kind});
-        }
+    if (newLength == 0) {
+        if (auto cut = SetLength(file, 0, path); !cut)
+            return cut;
+        return shared.file.Close(path);
     }
-    if (auto moved = MoveTo(file, 0, path, "write"); !moved)
-        return moved;
-    if (auto written = WriteAll(file, bytes, path); !written)
+    char oldFirst = 0;
+    DWORD oldFirstRead = 0;
+    if (oldLength > 0 && MoveTo(file, 0, path, "read"))
+        ReadFile(file, &oldFirst, 1, &oldFirstRead, nullptr);
+    if (auto marked = WriteAt(file, 0, std::string_view(&kUnfinishedMark, 1), path); !marked)
+        return marked;
+    const ULONGLONG beyond = std::max<ULONGLONG>(oldLength, 1);
+    ULONGLONG end = newLength;
+    if (newLength > beyond) {
+        if (auto tail = WriteAt(file, beyond, bytes.substr(static_cast<size_t>(beyond)), path); !tail) {
+            [[maybe_unused]] auto restored = SetLength(file, oldLength, path);
+            if (oldFirstRead == 1)
+                [[maybe_unused]] auto first = WriteAt(file, 0, std::string_view(&oldFirst, 1), path);
+            return tail;
+        }
+        end = beyond;
+    }
+    if (auto written = WriteAt(file, 1, bytes.substr(1, static_cast<size_t>(end) - 1), path); !written)
         return written;
     if (newLength < oldLength)
         if (auto cut = SetLength(file, newLength, path); !cut)
             return cut;
+    if (!FlushFileBuffers(file))
+        return std::unexpected(LastFailure("write", path));
+    if (auto first = WriteAt(file, 0, bytes.substr(0, 1), path); !first)
+        return first;
     return shared.file.Close(path);
 }
 
@@ -416,8 +552,7 @@ Result<SharedRemoval> RemoveSharedFileIf(const std::string& path,
     if (!isShown(*content))
         return SharedRemoval::Kept;
     // Deleted through the handle that was checked, so it is this file that goes.
-    FILE_DISPOSITION_INFO disposition{TRUE};
-    if (SetFileInformationByHandle(shared.file.get(), FileDispositionInfo, &disposition, sizeof disposition))
+    if (RemoveOpenFile(shared.file.get(), WideFromUtf8(path)))
         return SharedRemoval::Removed;
     const DWORD error = GetLastError();
     if (error == ERROR_ACCESS_DENIED && shared.writable && shared.info.nNumberOfLinks == 1

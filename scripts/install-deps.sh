@@ -65,6 +65,14 @@ test_packages=(
     locales
     # the Windows installers (makensis)
     nsis
+    # signing them, with a throwaway certificate, and looking inside an installer
+    osslsigncode
+    openssl
+    7zip
+    # the windows as a screen reader sees them over AT-SPI
+    at-spi2-core
+    python3-pyatspi
+    gir1.2-atspi-2.0
     # benchmarks
     hyperfine
     time

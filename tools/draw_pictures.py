@@ -13,8 +13,9 @@ so building needs neither the fonts nor ImageMagick.
 The banners are lettered by ImageMagick at four times their size and scaled down, which gives the
 soft, anti-aliased edges; this script then writes them as plain 24-bit BMPs itself, so the files
 do not depend on ImageMagick's choice of BMP header. The icon is drawn here from a handful of
-rectangles on a 32-unit grid: at 32 pixels they fall on whole pixels and give crisp 16-colour
-pixel art, at the larger theme sizes they are scaled and anti-aliased.
+rectangles on a 32-unit grid: at 32 and 64 pixels they fall on whole pixels and give crisp
+16-colour pixel art, at the other theme sizes they are scaled and anti-aliased. Every banner and
+the window icon are drawn at twice their size too, for screens at a scale of 2.
 """
 
 import os
@@ -56,8 +57,8 @@ def write_png_rgba(path, width, height, rgba):
                 + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
-def write_ico4(path, size, palette, indices, opaque):
-    """A single-image ICO: 4-bit colour bitmap (XOR) plus 1-bit transparency (AND) mask."""
+def ico4_image(size, palette, indices, opaque):
+    """One ICO image: 4-bit colour bitmap (XOR) plus 1-bit transparency (AND) mask."""
     xor_row = ((size * 4 + 31) // 32) * 4
     and_row = ((size + 31) // 32) * 4
     xor = bytearray()
@@ -76,11 +77,19 @@ def write_ico4(path, size, palette, indices, opaque):
     colours = b"".join(bytes((b, g, r, 0)) for r, g, b in palette)
     info = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 4, 0, len(xor) + len(mask),
                        0, 0, 16, 0)
-    image = info + colours + xor + mask
-    header = struct.pack("<HHH", 0, 1, 1)
-    entry = struct.pack("<BBBBHHII", size % 256, size % 256, 16, 0, 1, 4, len(image), 6 + 16)
+    return info + colours + xor + mask
+
+
+def write_ico4(path, images):
+    """An ICO of 4-bit images, given as (size, image bytes) in order."""
+    header = struct.pack("<HHH", 0, 1, len(images))
+    offset = 6 + 16 * len(images)
+    entries = b""
+    for size, image in images:
+        entries += struct.pack("<BBBBHHII", size % 256, size % 256, 16, 0, 1, 4, len(image), offset)
+        offset += len(image)
     with open(path, "wb") as f:
-        f.write(header + entry + image)
+        f.write(header + entries + b"".join(image for _, image in images))
 
 
 # --- banners -----------------------------------------------------------------------------------
@@ -101,21 +110,29 @@ def letter(text, font, colour, width, height, box, stroke, blur=0.0):
     return parts[4][:width * height * 3]
 
 
+# Each picture is drawn once at its own size and once at twice that (the same drawing at twice
+# the resolution, not an upscale), for screens at a scale of 2: the files "NAME@2x.bmp".
+SCALES = ((1, ""), (2, "@2x"))
+
+
 def draw_reader_banner(out):
     # Z003 is a chancery script; a thin stroke in the letter colour gives it a little more weight,
     # so it stays legible at this small size.
-    rgb = letter("You have a new message!", "Z003-MediumItalic.otf", "#0b5a1e", 220, 45, (214, 36),
-                 stroke=0.3)
-    write_bmp24(os.path.join(out, "reader-banner.bmp"), 220, 45, rgb)
+    for s, suffix in SCALES:
+        rgb = letter("You have a new message!", "Z003-MediumItalic.otf", "#0b5a1e", 220 * s, 45 * s,
+                     (214 * s, 36 * s), stroke=0.3 * s)
+        write_bmp24(os.path.join(out, "reader-banner%s.bmp" % suffix), 220 * s, 45 * s, rgb)
 
 
 def draw_composer_banner(out):
     # The composer shows only the top 41 rows of its 43-row banner, so the lettering is centred
-    # in those and the two rows below stay white.
-    rgb = letter("Brieflet 1.0", "URWBookman-DemiItalic.otf", "#4a1463", 198, 41, (188, 35),
-                 stroke=0.25, blur=0.35)
-    rgb += b"\xff" * (198 * 2 * 3)
-    write_bmp24(os.path.join(out, "composer-banner.bmp"), 198, 43, rgb)
+    # in those and the two rows below stay white. Its soft edges are a third of a pixel of blur
+    # at either size, as fine on a screen at a scale of 2 as at 1.
+    for s, suffix in SCALES:
+        rgb = letter("Brieflet 1.0", "URWBookman-DemiItalic.otf", "#4a1463", 198 * s, 41 * s,
+                     (188 * s, 35 * s), stroke=0.25 * s, blur=0.35)
+        rgb += b"\xff" * (198 * s * 2 * s * 3)
+        write_bmp24(os.path.join(out, "composer-banner%s.bmp" % suffix), 198 * s, 43 * s, rgb)
 
 
 # --- icon --------------------------------------------------------------------------------------
@@ -164,13 +181,19 @@ def render_icon(size):
 
 
 def draw_icons(out):
-    rgba = render_icon(32)
-    opaque = [rgba[i * 4 + 3] == 255 for i in range(32 * 32)]
-    assert all(rgba[i * 4 + 3] in (0, 255) for i in range(32 * 32)), "32 px icon must be crisp"
-    indices = [PALETTE.index(tuple(rgba[i * 4:i * 4 + 3])) if opaque[i] else 0
-               for i in range(32 * 32)]
-    write_ico4(os.path.join(out, "icon.ico"), 32, PALETTE, indices, opaque)
-    write_png_rgba(os.path.join(out, "icon.png"), 32, 32, rgba)
+    # The window icon: 32 pixels, and 64 for a scale of 2, both whole-pixel 16-colour images of
+    # the same rectangles in one ICO, from which Windows and the Qt windows take the size they
+    # need.
+    images = []
+    for size in (32, 64):
+        rgba = render_icon(size)
+        opaque = [rgba[i * 4 + 3] == 255 for i in range(size * size)]
+        assert all(rgba[i * 4 + 3] in (0, 255) for i in range(size * size)), "window icon must be crisp"
+        indices = [PALETTE.index(tuple(rgba[i * 4:i * 4 + 3])) if opaque[i] else 0
+                   for i in range(size * size)]
+        images.append((size, ico4_image(size, PALETTE, indices, opaque)))
+    write_ico4(os.path.join(out, "icon.ico"), images)
+    write_png_rgba(os.path.join(out, "icon.png"), 32, 32, render_icon(32))
     for size in (32, 48, 128):
         folder = os.path.join(out, "icons", "hicolor", "%dx%d" % (size, size), "apps")
         os.makedirs(folder, exist_ok=True)

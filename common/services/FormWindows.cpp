@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include <commctrl.h>
 
@@ -17,6 +18,13 @@ constexpr wchar_t kClassName[] = L"BriefletForm";
 constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 constexpr DWORD kWindowExStyle = 0;
 constexpr UINT kDesignDpi = 96;
+// A label names the box below it when it ends at most a line of text above the box.
+constexpr int kLineTwips = 240;
+// The annotation service and the name property, as oleacc.h declares them; defined here so that
+// only ole32 is linked, not oleacc's import library, which defines IID_IAccessible once more.
+constexpr CLSID kAccPropServices = {0xb5f8350b, 0x0548, 0x48b1, {0xa6, 0xee, 0x88, 0xbd, 0x00, 0xb4, 0xa5, 0xe7}};
+constexpr IID kIAccPropServices = {0x6e26e776, 0x04f0, 0x495d, {0x80, 0xe4, 0x33, 0x30, 0x35, 0x2e, 0x31, 0x69}};
+constexpr MSAAPROPID kAccessibleName = {0x608d3df8, 0x8128, 0x4aa7, {0xa4, 0x28, 0xf5, 0x5e, 0x49, 0x26, 0x72, 0x91}};
 
 // The font is made smaller in these steps until every caption fits, but no smaller than this.
 constexpr double kFontStep = 0.5;
@@ -152,6 +160,8 @@ Form::Form(const FormLayout& layout, int banner)
     background_ = Brush(layout_.background);
     bannerBitmap_ = static_cast<HBITMAP>(LoadImageW(Instance(), MAKEINTRESOURCEW(banner_), IMAGE_BITMAP, 0, 0,
                                                     LR_CREATEDIBSECTION));
+    bannerBitmap2x_ = static_cast<HBITMAP>(LoadImageW(Instance(), MAKEINTRESOURCEW(banner_ + 1), IMAGE_BITMAP, 0, 0,
+                                                      LR_CREATEDIBSECTION));
     CreateWindowExW(kWindowExStyle, kClassName, WideFromUtf8(layout_.caption).c_str(), kWindowStyle, CW_USEDEFAULT,
                     CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, Instance(), this);
     if (window_ == nullptr) {
@@ -159,11 +169,21 @@ Form::Form(const FormLayout& layout, int banner)
         return;
     }
     CreateControls();
+    NameBoxes();
     Lay(WindowDpi(window_), nullptr);
 }
 
 Form::~Form()
 {
+    if (annotations_ != nullptr) {
+        for (HWND box : namedBoxes_) {
+            const MSAAPROPID name = kAccessibleName;
+            annotations_->ClearHwndProps(box, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, &name, 1);
+        }
+        annotations_->Release();
+    }
+    if (comStarted_)
+        CoUninitialize();
     if (window_ != nullptr) {
         SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
         DestroyWindow(window_);
@@ -172,6 +192,8 @@ Form::~Form()
         DeleteObject(font_);
     if (bannerBitmap_ != nullptr)
         DeleteObject(bannerBitmap_);
+    if (bannerBitmap2x_ != nullptr)
+        DeleteObject(bannerBitmap2x_);
     for (HBRUSH brush : brushes_)
         DeleteObject(brush);
 }
@@ -194,6 +216,54 @@ void Form::CreateControls()
             SetWindowSubclass(handle, PictureProcedure, 1, reinterpret_cast<DWORD_PTR>(this));
         }
         SetWindowPos(handle, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+}
+
+// The label that names a box: a caption ending in ":" on the box's row to its left ("From:"), or
+// else the one just above it ("Message:").
+static const ControlLayout* CaptionOf(const FormLayout& layout, const ControlLayout& box)
+{
+    const ControlLayout* beside = nullptr;
+    const ControlLayout* above = nullptr;
+    for (const ControlLayout& label : layout.controls) {
+        const std::string_view caption = label.caption;
+        if (label.kind != ControlKind::Label || !caption.ends_with(':'))
+            continue;
+        const bool sameRow = label.top < box.top + box.height && label.top + label.height > box.top;
+        const bool sameColumn = label.left < box.left + box.width && label.left + label.width > box.left;
+        if (sameRow && label.left < box.left && (beside == nullptr || label.left > beside->left))
+            beside = &label;
+        else if (sameColumn && label.top < box.top && label.top + label.height + kLineTwips >= box.top &&
+                 (above == nullptr || label.top > above->top))
+            above = &label;
+    }
+    return beside != nullptr ? beside : above;
+}
+
+// A screen reader names a box after the label just above it in the stacking order (MSAA's rule
+// for a control without a text of its own), and the form stacks its labels beneath the boxes so
+// that "Message:" does not hide the message box's border. So each box is named after its label
+// through the system's annotation service (Dynamic Annotation, oleacc's IAccPropServices), and
+// the stacking and tab order stay as the form has them.
+void Form::NameBoxes()
+{
+    const HRESULT started = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    comStarted_ = SUCCEEDED(started);
+    if (FAILED(CoCreateInstance(kAccPropServices, nullptr, CLSCTX_INPROC_SERVER, kIAccPropServices,
+                                reinterpret_cast<void**>(&annotations_)))) {
+        annotations_ = nullptr;
+        return;
+    }
+    for (const ControlLayout& box : layout_.controls) {
+        if (box.kind != ControlKind::LineEdit && box.kind != ControlKind::TextBox)
+            continue;
+        const ControlLayout* label = CaptionOf(layout_, box);
+        if (label == nullptr)
+            continue;
+        HWND handle = Control(box.id);
+        if (SUCCEEDED(annotations_->SetHwndPropStr(handle, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
+                                                   kAccessibleName, WideFromUtf8(label->caption).c_str())))
+            namedBoxes_.push_back(handle);
     }
 }
 
@@ -244,12 +314,23 @@ void Form::FitFont(UINT dpi)
         for (const ControlLayout& control : layout_.controls) {
             if (*control.caption == '\0' || (control.kind != ControlKind::Label && control.kind != ControlKind::Button))
                 continue;
-            const std::wstring caption = WideFromUtf8(control.caption);
+            // A field's caption ("From:") leaves a space's width before the next control to its
+            // right on the same row, whose text starts at its left.
+            std::wstring caption = WideFromUtf8(control.caption);
+            int room = Pixels(control.width, dpi);
+            if (control.kind == ControlKind::Label && caption.ends_with(L':')) {
+                caption += L' ';
+                for (const ControlLayout& other : layout_.controls) {
+                    if (other.left > control.left && other.top < control.top + control.height &&
+                        other.top + other.height > control.top)
+                        room = std::min(room, Pixels(other.left, dpi) - Pixels(control.left, dpi));
+                }
+            }
             SIZE extent{};
             GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &extent);
             const int marginX = control.kind == ControlKind::Button ? Scaled(kButtonMarginX, dpi) : 0;
             const int marginY = control.kind == ControlKind::Button ? Scaled(kButtonMarginY, dpi) : 0;
-            fits = fits && extent.cx + 2 * marginX <= Pixels(control.width, dpi) &&
+            fits = fits && extent.cx + 2 * marginX <= room &&
                    metrics.tmHeight + 2 * marginY <= Pixels(control.height, dpi);
         }
         SelectObject(dc, previous);
@@ -371,14 +452,18 @@ void Form::PaintPicture(HWND picture, HDC dc)
     RECT box;
     GetClientRect(picture, &box);
     FillRect(dc, &box, Brush(layout != nullptr ? layout->background : kSystemWindowColour));
+    // At 192 DPI and more the banner drawn at twice the size (the next resource after the
+    // banner's), whose pixels are half the form's.
+    const bool twice = dpi_ >= 2 * kDesignDpi && bannerBitmap2x_ != nullptr;
+    HBITMAP banner = twice ? bannerBitmap2x_ : bannerBitmap_;
     BITMAP bitmap{};
-    if (bannerBitmap_ == nullptr || GetObjectW(bannerBitmap_, sizeof bitmap, &bitmap) == 0)
+    if (banner == nullptr || GetObjectW(banner, sizeof bitmap, &bitmap) == 0)
         return;
     HDC source = CreateCompatibleDC(dc);
-    HGDIOBJ previous = SelectObject(source, bannerBitmap_);
+    HGDIOBJ previous = SelectObject(source, banner);
     // Its natural size: its pixels are the form's, 15 twips each, like the box's.
-    const int width = Scaled(bitmap.bmWidth, dpi_);
-    const int height = Scaled(bitmap.bmHeight, dpi_);
+    const int width = twice ? MulDiv(bitmap.bmWidth, static_cast<int>(dpi_), static_cast<int>(2 * kDesignDpi)) : Scaled(bitmap.bmWidth, dpi_);
+    const int height = twice ? MulDiv(bitmap.bmHeight, static_cast<int>(dpi_), static_cast<int>(2 * kDesignDpi)) : Scaled(bitmap.bmHeight, dpi_);
     if (width == bitmap.bmWidth && height == bitmap.bmHeight) {
         BitBlt(dc, 0, 0, width, height, source, 0, 0, SRCCOPY);
     } else {

@@ -17,9 +17,12 @@
 #endif
 #include <windows.h>
 
+#include <oleacc.h>
+
 class Form {
 public:
-    // `banner` is the bitmap resource the picture box shows. The window is created hidden.
+    // `banner` is the bitmap resource the picture box shows, `banner` + 1 the same drawn at twice
+    // the size, shown at 192 DPI and more. The window is created hidden.
     Form(const FormLayout& layout, int banner);
     virtual ~Form();
     Form(const Form&) = delete;
@@ -51,6 +54,7 @@ private:
                                              UINT_PTR, DWORD_PTR form);
     LRESULT Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void CreateControls();
+    void NameBoxes();
     void Lay(UINT dpi, const RECT* suggested);
     void FitFont(UINT dpi);
     bool HandleKey(const MSG& message);
@@ -64,10 +68,14 @@ private:
     int banner_;
     HWND window_ = nullptr;
     HBITMAP bannerBitmap_ = nullptr;
+    HBITMAP bannerBitmap2x_ = nullptr;  // the same banner drawn at twice the size, for 192 DPI and more
     HFONT font_ = nullptr;
     HBRUSH background_ = nullptr;
     std::vector<HBRUSH> brushes_;
     std::vector<long> brushColours_;
     HWND lastFocus_ = nullptr;
     UINT dpi_ = 96;
+    bool comStarted_ = false;
+    IAccPropServices* annotations_ = nullptr;  // the boxes' names (see NameBoxes)
+    std::vector<HWND> namedBoxes_;
 };

@@ -79,14 +79,24 @@ QImage DecodeBmp(const Bytes& bytes)
     return image;
 }
 
-QImage DecodeIco(const Bytes& bytes)
+// How many images an ICO holds; 0 for anything else.
+int IcoImages(const Bytes& bytes)
 {
-    // The directory, then its first image: a 4-bit bitmap of twice the icon's height, the colour
-    // rows and then the 1-bit mask rows, each bottom up.
-    if (!bytes.Has(0, 22) || bytes.U16(0) != 0 || bytes.U16(2) != 1 || bytes.U16(4) < 1)
+    if (!bytes.Has(0, 6) || bytes.U16(0) != 0 || bytes.U16(2) != 1)
+        return 0;
+    const int count = static_cast<int>(bytes.U16(4));
+    return bytes.Has(6, qsizetype{count} * 16) ? count : 0;
+}
+
+QImage DecodeIco(const Bytes& bytes, int index)
+{
+    // The directory, then the image: a 4-bit bitmap of twice the icon's height, the colour rows
+    // and then the 1-bit mask rows, each bottom up.
+    if (index < 0 || index >= IcoImages(bytes))
         return {};
     InfoHeader header;
-    if (!ReadInfoHeader(bytes, bytes.U32(18), header) || header.bitsPerPixel != 4 || header.height <= 0 ||
+    if (!ReadInfoHeader(bytes, bytes.U32(6 + 16 * qsizetype{index} + 12), header) || header.bitsPerPixel != 4 ||
+        header.height <= 0 ||
         header.height % 2 != 0)
         return {};
     const int width = header.width;
@@ -120,22 +130,47 @@ QImage DecodeIco(const Bytes& bytes)
     return image;
 }
 
-QImage Decode(const QString& path, QImage (*decoder)(const Bytes&))
+QByteArray ResourceData(const QString& path)
 {
-    const QByteArray data = QResource(path).uncompressedData();
-    return decoder({reinterpret_cast<const uchar*>(data.constData()), data.size()});
+    return QResource(path).uncompressedData();
+}
+
+Bytes BytesOf(const QByteArray& data)
+{
+    return {reinterpret_cast<const uchar*>(data.constData()), data.size()};
 }
 
 } // namespace
 
-QPixmap BitmapResource(const QString& path)
+QPixmap BitmapResource(const QString& path, qreal devicePixelRatio)
 {
-    const QImage image = Decode(path, DecodeBmp);
+    // On a screen at a scale of 2 or more the picture drawn at twice the size, "NAME@2x.bmp",
+    // shown at the same logical size.
+    if (devicePixelRatio >= 2.0 && path.endsWith(QLatin1String(".bmp"))) {
+        QString twice = path;
+        twice.insert(twice.size() - 4, QLatin1String("@2x"));
+        const QImage image = DecodeBmp(BytesOf(ResourceData(twice)));
+        if (!image.isNull()) {
+            QPixmap pixmap = QPixmap::fromImage(image);
+            pixmap.setDevicePixelRatio(2.0);
+            return pixmap;
+        }
+    }
+    const QImage image = DecodeBmp(BytesOf(ResourceData(path)));
     return image.isNull() ? QPixmap(path) : QPixmap::fromImage(image);
 }
 
 QIcon IconResource(const QString& path)
 {
-    const QImage image = Decode(path, DecodeIco);
-    return image.isNull() ? QIcon(path) : QIcon(QPixmap::fromImage(image));
+    // Every size the file holds (32 pixels, and 64 for a scale of 2): Qt takes the one it needs.
+    const QByteArray data = ResourceData(path);
+    const Bytes bytes = BytesOf(data);
+    QIcon icon;
+    for (int index = 0; index < IcoImages(bytes); ++index) {
+        const QImage image = DecodeIco(bytes, index);
+        if (image.isNull())
+            return QIcon(path);
+        icon.addPixmap(QPixmap::fromImage(image));
+    }
+    return icon.isNull() ? QIcon(path) : icon;
 }

@@ -2,6 +2,8 @@
 
 #include "Failure.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDir>
@@ -13,6 +15,7 @@
 #include <QStyle>
 #include <QString>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <semaphore>
@@ -47,11 +50,36 @@ protected:
 constexpr qreal smallestPointSize = 6.0;
 
 bool TextFits(const QWidget& control, const QFont& font, const QString& text, int horizontalMargin,
-              int verticalMargin)
+              int verticalMargin, int width)
 {
     const QFontMetrics metrics(font);
-    return metrics.horizontalAdvance(text) + 2 * horizontalMargin <= control.width() &&
+    return metrics.horizontalAdvance(text) + 2 * horizontalMargin <= width &&
            metrics.height() + 2 * verticalMargin <= control.height();
+}
+
+// A field's caption ("From:", "To:") must leave a space's width before the field's text, so it
+// is fitted with a space after it, into its box but no further than the nearest control that
+// starts to its right on the same row (the reader's sender starts a pixel inside the box).
+bool IsFieldCaption(const QLabel& label)
+{
+    return label.text().endsWith(QLatin1Char(':'));
+}
+
+int CaptionRoom(const QLabel& label)
+{
+    int room = label.width();
+    if (!IsFieldCaption(label) || !label.parentWidget())
+        return room;
+    const QRect box = label.geometry();
+    for (const QObject* child : label.parentWidget()->children()) {
+        const auto* widget = qobject_cast<const QWidget*>(child);
+        if (!widget || widget == &label || widget->isWindow())
+            continue;
+        const QRect other = widget->geometry();
+        if (other.left() > box.left() && other.top() < box.bottom() && other.bottom() > box.top())
+            room = std::min(room, other.left() - box.left());
+    }
+    return room;
 }
 
 QString FailureText(const Failure& failure)
@@ -59,6 +87,17 @@ QString FailureText(const Failure& failure)
     Failure shown = failure;
     shown.path = QDir::toNativeSeparators(QString::fromStdString(failure.path)).toStdString();
     return QString::fromStdString(Describe(shown, FailureLayout::Box));
+}
+
+// Qt gives a top-level QWidget the role of a client area, which AT-SPI calls a "filler": a screen
+// reader then announces no window. Our windows (plain QWidgets, neither dialogs nor main windows)
+// are windows to it.
+QAccessibleInterface* TopLevelAsWindow(const QString& className, QObject* object)
+{
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (widget == nullptr || !widget->isWindow() || className != QLatin1String("Form1"))
+        return nullptr;
+    return new QAccessibleWidget(widget, QAccessible::Window);
 }
 
 // The session bus connection made beside the window's building (see StartWindowProgram).
@@ -110,6 +149,7 @@ WindowProgram StartWindowProgram(const char* argv0, const QString& name)
         QFontDatabase::families();
     });
 #endif
+    QAccessible::installFactory(TopLevelAsWindow);
     WindowProgram application(new QApplication(argc, argv));
     QApplication::setApplicationName(name);
 #ifdef BRIEFLET_FONTCONFIG
@@ -140,11 +180,13 @@ void FitFont(QWidget* window, std::initializer_list<const QLabel*> labels,
     // With `trial` empty, each control's own font.
     auto allFit = [&](const QFont* trial) {
         for (const QLabel* label : labels) {
-            if (!TextFits(*label, trial ? *trial : label->font(), label->text(), 0, 0))
+            const QString text = IsFieldCaption(*label) ? label->text() + QLatin1Char(' ') : label->text();
+            if (!TextFits(*label, trial ? *trial : label->font(), text, 0, 0, CaptionRoom(*label)))
                 return false;
         }
         for (const QPushButton* button : buttons) {
-            if (!TextFits(*button, trial ? *trial : button->font(), button->text(), buttonMargin, 4))
+            if (!TextFits(*button, trial ? *trial : button->font(), button->text(), buttonMargin, 4,
+                          button->width()))
                 return false;
         }
         return true;

@@ -59,7 +59,8 @@ void ReportFailure(QWidget* parent, const Failure& failure);
 void PressOnEnter(QPushButton* button);
 
 // The windows keep their controls' sizes whatever the font, so the system's font is set on the
-// window at the largest size, no larger than its own, at which every fixed caption fits its box.
+// window at the largest size, no larger than its own, at which every fixed caption fits its box;
+// a field's caption (one ending in ":") with a space's width to spare before the next control.
 void FitFont(QWidget* window, std::initializer_list<const QLabel*> labels,
              std::initializer_list<const QPushButton*> buttons);
 

@@ -4,3 +4,6 @@
 // the task bar show, and the windows' own.
 #define BRIEFLET_ICON 1
 #define BRIEFLET_BANNER_BITMAP 101
+// The same banner drawn at twice the size, which the window shows at 192 DPI and more: always the
+// banner's number plus one.
+#define BRIEFLET_BANNER_BITMAP_2X 102

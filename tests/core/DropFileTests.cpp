@@ -418,17 +418,20 @@ TEST_F(FileLayer, PermissionsStopAnOrdinaryUser)
         if (::geteuid() == 0 && ::setuid(65534) != 0)
             return "skip: cannot become an unprivileged user";
         Problems p;
-        p.ExpectFailure(WriteMessageFileTo(At("readonly.dat"), "Ann", "Bob", "Hi"), "open for writing",
-                        std::strerror(EACCES));
+        // Another account's file: the save says whose it is and who can help.
+        const std::string othersFile =
+            "It belongs to another account, root, and this account may not write it; an administrator can remove it";
+        p.ExpectFailure(WriteMessageFileTo(At("readonly.dat"), "Ann", "Bob", "Hi"), "open for writing", othersFile);
+        p.ExpectFailure(WriteMessageFileTo(At("secret.dat"), "Ann", "Bob", "Hi"), "open for writing", othersFile);
         p.ExpectFailure(WriteMessageFileTo(At("closed/new.dat"), "Ann", "Bob", "Hi"), "open for writing",
                         std::strerror(EACCES));
         p.ExpectFailure(WriteNewFile(At("closed/new.dat"), "Hi\r\n"), "create", std::strerror(EACCES));
 
-        // Found, since it exists, but unreadable: a failure, never an empty message.
+        // Found, since it exists; but the reader's start takes another account's file that this
+        // one may not read for no message of its own.
         p.Expect(FileExists(At("secret.dat")), "an unreadable file counts as absent");
-        const auto read = ReadPendingMessage(At("secret.dat"));
-        p.Expect(!read && read.error().action == "open for reading" && read.error().reason == std::strerror(EACCES),
-                 "read of an unreadable file: " + Describe(read));
+        const auto pending = ReadPendingMessage(At("secret.dat"));
+        p.Expect(pending && pending->Message.empty(), "start on another account's private file: " + Describe(pending));
 
         const auto deleted = DeleteShownMessage({"Old", "Timer", "keep me"}, At("closed/messages.dat"));
         p.Expect(!deleted && deleted.error().action == "delete" && deleted.error().reason == std::strerror(EACCES),
@@ -834,7 +837,10 @@ std::vector<FaultCase> FaultCases()
                  return std::string("skip: cannot become an unprivileged user");
              return path;
          },
-         "Hi", "fails: open for writing: Permission denied", "old"},
+         "Hi",
+         "fails: open for writing: It belongs to another account, root, and this account may not write it; an "
+         "administrator can remove it",
+         "old"},
         {"HardLink",
          [old](Scene& s) { Put(s.At("elsewhere"), kOld); MakeHardLink(s.At("elsewhere"), s.At("messages.dat")); return s.At("messages.dat"); },
          "Hi", "fails: open for writing: It has more than one link, so it is not written", "old"},
@@ -862,6 +868,29 @@ std::vector<FaultCase> FaultCases()
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, DropFileFaultTest, testing::ValuesIn(FaultCases()), RowName<FaultCase>);
+
+// A save that never finished (its composer killed, the power cut) begins with the mark: whatever
+// bytes follow, short or long, the reader's start finds no message, its delete keeps the file
+// (no window showed it), and the next save replaces it whole. A peer's file that has no marker
+// line at all is read as ever.
+TEST_F(FileLayer, UnfinishedSaveIsNoMessageUntilTheNextSave)
+{
+    const std::string path = At("messages.dat");
+    const std::string shownStart = FormatMessageFile("Ann", "Bob", kExampleMessage).substr(1);
+    const std::string longStart = FormatMessageFile("Ann", "Bob", std::string(200000, 'n')).substr(1);
+    for (const std::string& rest : {shownStart, longStart, std::string("msg]\r\nfrom=Ann"), std::string()}) {
+        SCOPED_TRACE(rest.size());
+        Put(path, kUnfinishedMark + rest);
+        EXPECT_EQ(Start(path), "no message");
+        auto deleted = DeleteShownMessage(kExampleShown, path);
+        ASSERT_TRUE(deleted) << Describe(deleted);
+        EXPECT_EQ(*deleted, DeleteOutcome::KeptNewerMessage);
+        ASSERT_TRUE(WriteMessageFileTo(path, "Cy", "Ann", "Again"));
+        EXPECT_EQ(Bytes(path), FormatMessageFile("Cy", "Ann", "Again"));
+    }
+    Put(path, "from=Ann\r\nto=Bob\r\nmessage=From a peer\r\n");
+    EXPECT_EQ(Start(path), "shows Ann/Bob/From a peer");
+}
 
 // The drop file one account creates is one that every other can replace or empty: writable by
 // all whatever the umask, and still readable by all.

@@ -3,45 +3,60 @@
 // what must never happen: a save reported done and then lost, a start that shows a message no
 // composer wrote whole (or fails because the file just went), a delete of a message the reader
 // did not show, two saves that leave a mixture. Then kills composers at random points and says
-// what each left. Exit status 1 when any count is not zero.
+// what each left and what the next start made of it. Exit status 1 when any count is not zero. Built for Linux and for Windows (run
+// there under Wine too): the roles are processes either way, forked here, started anew there.
 //
 //   exchange_stress [ROUNDS]     (2000 by default)
 #include "DropFile.h"
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <csignal>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
 std::string g_path;
-std::atomic<int>* g_gate = nullptr;  // in memory shared by the round's processes
 std::mt19937 g_random(20261222);
 
-// A message no other round or role writes, large enough to span several reads and writes.
-PendingMessage Message(char role, int round, size_t size)
+// One message of one round: a role's letter and a size, from which every process makes the same
+// message, one that no other round or role writes, large enough to span several reads and writes.
+struct Spec {
+    char role;
+    int round;
+    size_t size;
+};
+
+PendingMessage Message(const Spec& spec)
 {
-    PendingMessage m{std::string(1, role) + std::to_string(round), "to " + std::to_string(round), ""};
-    for (int line = 0; m.Message.size() < size; ++line)
-        m.Message += (line ? "\r\n" : "") + std::string(1, role) + std::to_string(round) + " line " + std::to_string(line) +
-                     " " + std::string(60, role);
+    const std::string name = std::string(1, spec.role) + std::to_string(spec.round);
+    PendingMessage m{name, "to " + std::to_string(spec.round), ""};
+    for (int line = 0; m.Message.size() < spec.size; ++line)
+        m.Message += (line ? "\r\n" : "") + name + " line " + std::to_string(line) + " " + std::string(60, spec.role);
     return m;
 }
 
-size_t SomeSize(size_t largest = 150000)
+Spec SomeSpec(char role, int round, size_t largest = 150000)
 {
-    return std::uniform_int_distribution<size_t>(100, largest)(g_random);
+    return {role, round, std::uniform_int_distribution<size_t>(100, largest)(g_random)};
 }
 
 bool Save(const PendingMessage& m)
@@ -64,20 +79,199 @@ Start ReaderStart(PendingMessage& shown)
     return Start::Shown;
 }
 
+// What one process of a round does, told by a letter:
+//   S  saves the first message: 0 saved, 1 failed
+//   D  deletes the first message as shown: 0 deleted, 1 kept, 2 failed
+//   R  starts a reader that must show one of the messages: 0 shown, 3 torn, 4 failed, 5 nothing
+//   r  the same, where nothing shown is fine too: 0 for it
+struct Job {
+    char action;
+    std::vector<Spec> messages;
+};
+
+int RunJob(const Job& job)
+{
+    const PendingMessage first = Message(job.messages.front());
+    switch (job.action) {
+    case 'S':
+        return Save(first) ? 0 : 1;
+    case 'D': {
+        auto deleted = DeleteShownMessage(first, g_path);
+        return !deleted ? 2 : *deleted == DeleteOutcome::Deleted ? 0 : 1;
+    }
+    default: {
+        PendingMessage shown;
+        const Start started = ReaderStart(shown);
+        if (started == Start::Failed)
+            return 4;
+        if (started == Start::Nothing)
+            return job.action == 'r' ? 0 : 5;
+        for (const Spec& spec : job.messages)
+            if (shown == Message(spec))
+                return 0;
+        return 3;
+    }
+    }
+}
+
+// Waits `micros` microseconds by the clock, finer than a sleep.
+void Pause(unsigned micros)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(micros);
+    while (std::chrono::steady_clock::now() < until) {
+    }
+}
+
+unsigned SomePause(unsigned largest)
+{
+    return std::uniform_int_distribution<unsigned>(0, largest)(g_random);
+}
+
+#ifdef _WIN32
+
+// Each role is this program started again with --job; it says it is ready, waits for the gate,
+// pauses, runs its job and ends with the job's status.
+std::string FolderOf(unsigned long parent)
+{
+    return (std::filesystem::temp_directory_path() / ("brieflet-stress-" + std::to_string(parent))).string();
+}
+
+std::wstring GateName(const char* what, unsigned long parent, int round)
+{
+    return L"Local\\brieflet-stress-" + std::wstring(what, what + std::char_traits<char>::length(what)) + L"-" +
+           std::to_wstring(parent) + L"-" + std::to_wstring(round);
+}
+
+int g_sequence = 0;
+
+struct Gate {
+    HANDLE go, ready;
+    int sequence;
+};
+
+Gate OpenGate(size_t processes)
+{
+    const int sequence = ++g_sequence;
+    return {CreateEventW(nullptr, TRUE, FALSE, GateName("go", GetCurrentProcessId(), sequence).c_str()),
+            CreateSemaphoreW(nullptr, 0, static_cast<LONG>(processes), GateName("ready", GetCurrentProcessId(), sequence).c_str()),
+            sequence};
+}
+
+HANDLE StartJob(const Job& job, const Gate& gate, unsigned pause)
+{
+    std::wstring line = L"exchange_stress --job " + std::to_wstring(GetCurrentProcessId()) + L" " +
+                        std::to_wstring(gate.sequence) + L" " + std::to_wstring(pause) + L" " +
+                        std::wstring(1, static_cast<wchar_t>(job.action));
+    for (const Spec& spec : job.messages)
+        line += L" " + std::wstring(1, static_cast<wchar_t>(spec.role)) + L" " + std::to_wstring(spec.round) + L" " +
+                std::to_wstring(spec.size);
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    // Wine under load now and then fails to create a process at all; that is tried again.
+    for (int attempt = 1; !CreateProcessW(self, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process);
+         ++attempt) {
+        if (attempt == 10) {
+            std::fprintf(stderr, "cannot start a role: error %lu\n", GetLastError());
+            std::exit(2);
+        }
+        Sleep(100);
+    }
+    CloseHandle(process.hThread);
+    return process.hProcess;
+}
+
+// Every role started and ready before the gate opens.
+void OpenWhenReady(const Gate& gate, size_t processes)
+{
+    for (size_t i = 0; i < processes; ++i)
+        WaitForSingleObject(gate.ready, INFINITE);
+    SetEvent(gate.go);
+}
+
+int EndOf(HANDLE process)
+{
+    WaitForSingleObject(process, INFINITE);
+    DWORD status = 0;
+    GetExitCodeProcess(process, &status);
+    CloseHandle(process);
+    return static_cast<int>(status);
+}
+
+std::vector<int> RunTogether(const std::vector<Job>& jobs, unsigned spread)
+{
+    const Gate gate = OpenGate(jobs.size());
+    std::vector<HANDLE> processes;
+    for (const Job& job : jobs)
+        processes.push_back(StartJob(job, gate, SomePause(spread)));
+    OpenWhenReady(gate, jobs.size());
+    std::vector<int> statuses;
+    for (HANDLE process : processes)
+        statuses.push_back(EndOf(process));
+    CloseHandle(gate.go);
+    CloseHandle(gate.ready);
+    return statuses;
+}
+
+// A composer ended (TerminateProcess, as Task Manager does) `pause` microseconds into its save.
+void KillDuringSave(const Spec& spec, unsigned pause)
+{
+    const Gate gate = OpenGate(1);
+    HANDLE process = StartJob({'S', {spec}}, gate, 0);
+    OpenWhenReady(gate, 1);
+    Pause(pause);
+    TerminateProcess(process, 100);
+    EndOf(process);
+    CloseHandle(gate.go);
+    CloseHandle(gate.ready);
+}
+
+constexpr unsigned kKillWithin = 6000;
+
+int RunAsJob(int argc, char** argv)
+{
+    const unsigned long parent = std::strtoul(argv[2], nullptr, 10);
+    const int sequence = std::atoi(argv[3]);
+    const unsigned pause = static_cast<unsigned>(std::atoi(argv[4]));
+    Job job{argv[5][0], {}};
+    for (int i = 6; i + 2 < argc; i += 3)
+        job.messages.push_back({argv[i][0], std::atoi(argv[i + 1]), std::strtoul(argv[i + 2], nullptr, 10)});
+    g_path = FolderOf(parent) + "\\messages.dat";
+    HANDLE go = OpenEventW(SYNCHRONIZE, FALSE, GateName("go", parent, sequence).c_str());
+    HANDLE ready = OpenSemaphoreW(SEMAPHORE_MODIFY_STATE, FALSE, GateName("ready", parent, sequence).c_str());
+    ReleaseSemaphore(ready, 1, nullptr);
+    WaitForSingleObject(go, INFINITE);
+    Pause(pause);
+    return RunJob(job);
+}
+
+std::string MakeFolder()
+{
+    const std::string folder = FolderOf(GetCurrentProcessId());
+    std::filesystem::create_directory(folder);
+    return folder;
+}
+
+#else
+
+std::atomic<int>* g_gate = nullptr;  // in memory shared by the round's processes
+
 // Runs each role in a child; all start together behind the gate, each after a random pause of
 // up to `spread` microseconds. Gives each child's exit status.
-std::vector<int> RunTogether(const std::vector<std::function<int()>>& roles, int spread)
+std::vector<int> RunTogether(const std::vector<Job>& jobs, unsigned spread)
 {
     g_gate->store(0);
     std::vector<pid_t> children;
-    for (const auto& role : roles) {
-        const unsigned pause = std::uniform_int_distribution<unsigned>(0, static_cast<unsigned>(spread))(g_random);
+    for (const Job& job : jobs) {
+        const unsigned pause = SomePause(spread);
         const pid_t pid = ::fork();
         if (pid == 0) {
             while (g_gate->load() == 0) {
             }
-            ::usleep(pause);
-            ::_exit(role());
+            Pause(pause);
+            ::_exit(RunJob(job));
         }
         children.push_back(pid);
     }
@@ -91,9 +285,43 @@ std::vector<int> RunTogether(const std::vector<std::function<int()>>& roles, int
     return statuses;
 }
 
+// A composer killed (SIGKILL) `pause` microseconds into its save.
+void KillDuringSave(const Spec& spec, unsigned pause)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(Save(Message(spec)) ? 0 : 1);
+    ::usleep(pause);
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+}
+
+constexpr unsigned kKillWithin = 3000;
+
+std::string MakeFolder()
+{
+    std::string folder = (std::filesystem::temp_directory_path() / "brieflet-stress-XXXXXX").string();
+    if (::mkdtemp(folder.data()) == nullptr) {
+        std::perror("mkdtemp");
+        std::exit(2);
+    }
+    g_gate = static_cast<std::atomic<int>*>(
+        ::mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    new (g_gate) std::atomic<int>(0);
+    return folder;
+}
+
+#endif
+
 PendingMessage Now()
 {
     return ReadPendingMessage(g_path).value_or(PendingMessage{"?", "?", "?"});
+}
+
+void StartFrom(const Spec& spec)
+{
+    std::filesystem::remove(g_path);
+    Save(Message(spec));
 }
 
 struct Counts {
@@ -104,22 +332,16 @@ struct Counts {
 // Two readers showed A; both press "Exit and Delete Message" while a composer saves B.
 void SaveWhileDeleting(int round, Counts& c)
 {
-    const PendingMessage a = Message('A', round, SomeSize());
-    const PendingMessage b = Message('B', round, SomeSize());
-    std::filesystem::remove(g_path);
-    Save(a);
-    const auto deleteA = [&a] {
-        auto deleted = DeleteShownMessage(a, g_path);
-        return !deleted ? 2 : *deleted == DeleteOutcome::Deleted ? 0 : 1;
-    };
-    const auto s = RunTogether({deleteA, deleteA, [&b] { return Save(b) ? 0 : 1; }}, 300);
+    const Spec a = SomeSpec('A', round), b = SomeSpec('B', round);
+    StartFrom(a);
+    const auto s = RunTogether({{'D', {a}}, {'D', {a}}, {'S', {b}}}, 300);
     const PendingMessage after = Now();
     const int deletes = (s[0] == 0) + (s[1] == 0);
-    if (s[2] == 0 && after != b)
+    if (s[2] == 0 && after != Message(b))
         ++c.lostSaves;
     // A stood at the path once, so one delete at most removed it; a second removed something
     // else. A delete that reports A gone while A is still there is wrong too.
-    if (deletes > 1 || (deletes > 0 && after == a))
+    if (deletes > 1 || (deletes > 0 && after == Message(a)))
         ++c.wrongDeletes;
     c.failedSaves += s[2] != 0;
     c.failedDeletes += (s[0] > 1) + (s[1] > 1);
@@ -128,52 +350,36 @@ void SaveWhileDeleting(int round, Counts& c)
 // A reader starts while two composers save over A.
 void StartWhileSaving(int round, Counts& c)
 {
-    const PendingMessage a = Message('A', round, SomeSize());
-    const PendingMessage b = Message('B', round, SomeSize());
-    const PendingMessage d = Message('C', round, SomeSize());
-    std::filesystem::remove(g_path);
-    Save(a);
-    const auto start = [&] {
-        PendingMessage shown;
-        const Start started = ReaderStart(shown);
-        if (started == Start::Failed)
-            return 4;
-        if (started == Start::Nothing)
-            return 5;
-        return (shown == a || shown == b || shown == d) ? 0 : 3;
-    };
-    const auto s = RunTogether({start, [&b] { return Save(b) ? 0 : 1; }, [&d] { return Save(d) ? 0 : 1; }}, 300);
+    const Spec a = SomeSpec('A', round), b = SomeSpec('B', round), d = SomeSpec('C', round);
+    StartFrom(a);
+    const auto s = RunTogether({{'R', {a, b, d}}, {'S', {b}}, {'S', {d}}}, 300);
     c.tornShows += s[0] == 3;
     c.failedStarts += s[0] == 4;
     c.missedShows += s[0] == 5;
     c.failedSaves += (s[1] != 0) + (s[2] != 0);
     const PendingMessage after = Now();
-    if (after != b && after != d)
+    if (after != Message(b) && after != Message(d))
         ++c.mixedFiles;
 }
 
 // A reader starts while another deletes the message it showed.
 void StartWhileDeleting(int round, Counts& c)
 {
-    const PendingMessage a = Message('A', round, SomeSize());
-    std::filesystem::remove(g_path);
-    Save(a);
-    const auto start = [&] {
-        PendingMessage shown;
-        const Start started = ReaderStart(shown);
-        return started == Start::Failed ? 4 : started == Start::Nothing ? 0 : shown == a ? 0 : 3;
-    };
-    const auto s = RunTogether({start, [&a] { return DeleteShownMessage(a, g_path) ? 0 : 2; }}, 200);
+    const Spec a = SomeSpec('A', round);
+    StartFrom(a);
+    const auto s = RunTogether({{'r', {a}}, {'D', {a}}}, 200);
     c.tornShows += s[0] == 3;
     c.failedStarts += s[0] == 4;
-    c.failedDeletes += s[1] != 0;
+    c.failedDeletes += s[1] > 1;
 }
 
-// A composer killed at a random point while it saves B over A. What is left is A whole, B whole,
-// or what the line format cannot tell from a whole message: the new bytes over the start of the
-// old ones (the space beyond the old end reserved as zero bytes), cut where the kill came.
+// A composer killed at a random point while it saves B over A. What may be left: A whole, B
+// whole, or a save that never finished, which the next start takes for no message. What must
+// never be: a start that shows anything else (the new bytes over the old as if whole), a file
+// with zero bytes in it (space reserved by growing the file), or anything else.
 struct KillCounts {
-    int old = 0, whole = 0, newOverOld = 0, other = 0;
+    int old = 0, whole = 0, unfinished = 0, shownTorn = 0, zeroBytes = 0, other = 0;
+    int Faults() const { return shownTorn + zeroBytes + other; }
 };
 
 std::string FileBytes(const PendingMessage& m)
@@ -181,31 +387,11 @@ std::string FileBytes(const PendingMessage& m)
     return FormatMessageFile(m.From, m.To, m.Message);
 }
 
-bool NewOverOld(const std::string& now, const std::string& oldBytes, const std::string& newBytes)
-{
-    const size_t length = std::max(oldBytes.size(), newBytes.size());
-    if (now.size() != length && now.size() != newBytes.size())
-        return false;
-    std::string padded = oldBytes;
-    padded.resize(length, '\0');
-    size_t k = 0;
-    while (k < now.size() && k < newBytes.size() && now[k] == newBytes[k])
-        ++k;
-    return now.compare(k, std::string::npos, padded, k, now.size() - k) == 0;
-}
-
 void KillWhileSaving(int round, size_t largest, KillCounts& k)
 {
-    const PendingMessage a = Message('A', round, SomeSize(largest));
-    const PendingMessage b = Message('B', round, SomeSize(largest));
-    std::filesystem::remove(g_path);
-    Save(a);
-    const pid_t pid = ::fork();
-    if (pid == 0)
-        ::_exit(Save(b) ? 0 : 1);
-    ::usleep(std::uniform_int_distribution<unsigned>(0, 400)(g_random));
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
+    const Spec a = SomeSpec('A', round, largest), b = SomeSpec('B', round, largest);
+    StartFrom(a);
+    KillDuringSave(b, SomePause(kKillWithin));
     std::string now;
     if (auto f = std::fopen(g_path.c_str(), "rb")) {
         char buffer[65536];
@@ -213,12 +399,18 @@ void KillWhileSaving(int round, size_t largest, KillCounts& k)
             now.append(buffer, n);
         std::fclose(f);
     }
-    if (now == FileBytes(a))
+    PendingMessage shown;
+    const Start started = ReaderStart(shown);
+    if (now.find('\0') != std::string::npos)
+        ++k.zeroBytes;
+    else if (now == FileBytes(Message(a)))
         ++k.old;
-    else if (now == FileBytes(b))
+    else if (now == FileBytes(Message(b)))
         ++k.whole;
-    else if (NewOverOld(now, FileBytes(a), FileBytes(b)))
-        ++k.newOverOld;
+    else if (started == Start::Shown)
+        ++k.shownTorn;
+    else if (started == Start::Nothing && IsUnfinishedSave(now))
+        ++k.unfinished;
     else
         ++k.other;
 }
@@ -227,16 +419,13 @@ void KillWhileSaving(int round, size_t largest, KillCounts& k)
 
 int main(int argc, char** argv)
 {
+#ifdef _WIN32
+    if (argc > 5 && std::string(argv[1]) == "--job")
+        return RunAsJob(argc, argv);
+#endif
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 2000;
-    std::string folder = (std::filesystem::temp_directory_path() / "brieflet-stress-XXXXXX").string();
-    if (::mkdtemp(folder.data()) == nullptr) {
-        std::perror("mkdtemp");
-        return 2;
-    }
-    g_path = folder + "/messages.dat";
-    g_gate = static_cast<std::atomic<int>*>(
-        ::mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
-    new (g_gate) std::atomic<int>(0);
+    const std::string folder = MakeFolder();
+    g_path = (std::filesystem::path(folder) / "messages.dat").string();
 
     Counts c;
     KillCounts k, small;
@@ -247,7 +436,8 @@ int main(int argc, char** argv)
         KillWhileSaving(round, 150000, k);
         KillWhileSaving(round, 3000, small);
     }
-    std::filesystem::remove_all(folder);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 
     std::printf("%d rounds of each\n", rounds);
     std::printf("  lost saves     %5d   (a save reported done, then gone though no reader showed it)\n", c.lostSaves);
@@ -260,9 +450,11 @@ int main(int argc, char** argv)
                 c.failedDeletes);
     for (const auto& [counts, what] : {std::pair{k, "messages up to 150 kB"}, std::pair{small, "messages up to 3 kB"}})
         std::printf("composer killed while saving %s: old message whole %d, new message whole %d, "
-                    "new bytes over the old %d, anything else %d\n",
-                    what, counts.old, counts.whole, counts.newOverOld, counts.other);
+                    "unfinished and shown as no message %d; new bytes over the old shown as a message %d, "
+                    "zero bytes in the file %d, anything else %d\n",
+                    what, counts.old, counts.whole, counts.unfinished, counts.shownTorn, counts.zeroBytes,
+                    counts.other);
     const int faults = c.lostSaves + c.wrongDeletes + c.tornShows + c.missedShows + c.failedStarts + c.mixedFiles +
-                       k.other + small.other;
+                       k.Faults() + small.Faults();
     return faults == 0 ? 0 : 1;
 }

@@ -2,8 +2,9 @@
 # One drop file shared by three accounts, as on a machine where each person has an account:
 # Ann saves; Bob's real reader shows it and "Exit and Delete Message" takes it out (the folder is
 # sticky, so Bob's reader empties Ann's file); the next start is silent for both; Bob saves a
-# reply over it; Cy replaces a waiting message; the owner's delete removes the file. Saves and
-# reads go through the core's own calls (drop_file_tool), run as each account.
+# reply over it; Cy replaces a waiting message; the owner's delete removes the file; a file Cy
+# made private is no message for the others, and their saves say whose it is. Saves and reads
+# go through the core's own calls (drop_file_tool), run as each account.
 #
 # Usage: accounts_e2e.sh DROP_FILE_TOOL BRIEFLET WINDOW_MODULE
 # Run it inside tests/support/private_var_tmp.sh, so the drop file it works on is its own, as
@@ -23,11 +24,20 @@ fi
 drop=/var/tmp/messages.dat
 ann=64101 bob=64102 cy=64103
 work=$(mktemp -d)
+# The three accounts by name, in this namespace's own /etc/passwd (a copy with them added, bound
+# over the machine's only here), so that a failure can name the owner of a file.
+cp /etc/passwd "$work/passwd"
+for account in ann:$ann bob:$bob cy:$cy; do
+    echo "${account%%:*}:x:${account#*:}:${account#*:}::/var/tmp:/bin/sh" >>"$work/passwd"
+done
+chmod 644 "$work/passwd"
+mount --bind "$work/passwd" /etc/passwd
 pids=()
 cleanup() {
     local pid
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     xvfb_stop
+    umount /etc/passwd 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -124,6 +134,27 @@ out=$(as $bob "$tool" save Bob Ann "Over Cy's file") || fail "Bob's save over Cy
 [ "$(owner)" = $cy ] && [ "$(as $ann "$tool" show)" = "Bob|Ann|Over Cy's file" ] &&
     ok "Bob saved over the file Cy created" || fail "owner $(owner), Ann sees \"$(as $ann "$tool" show)\""
 silent_start $ann && fail "Ann's reader ended silently with a message waiting" || true
+
+# 8. An account that makes the drop file private (0600, then 000) before anyone else has one: it
+#    is no message for the others, whose starts stay silent, and their saves fail saying whose
+#    file it is and who can remove it, which leaves the file as it was.
+out=$(as $cy "$tool" delete Bob Ann "Over Cy's file") || fail "Cy's delete: $out"
+rm -f "$drop"
+for private in 600 000; do
+    as $cy sh -c 'umask 077 && printf "[msg]\r\nfrom=Cy\r\nto=Cy\r\nmessage=mine\r\n" >"$0" && chmod "$1" "$0"' \
+        "$drop" $private
+    before=$(md5sum <"$drop")
+    silent_start $ann && ok "Ann's start is silent over Cy's $private file" ||
+        fail "Ann's start over Cy's $private file: $(cat "$work/out")"
+    status=0
+    out=$(as $bob "$tool" save Bob Ann "Hello") || status=$?
+    expected="could not open for writing $drop: It belongs to another account, cy, and this account may not write it; an administrator can remove it"
+    [ "$status" = 1 ] && [ "$out" = "$expected" ] && ok "Bob's save over Cy's $private file says whose it is" ||
+        fail "Bob's save over Cy's $private file: status $status, \"$out\""
+    [ "$(md5sum <"$drop")" = "$before" ] && [ "$(owner)" = $cy ] && [ "$(mode)" = "$(printf %o $((8#$private)))" ] ||
+        fail "Cy's $private file changed: $(ls -l "$drop")"
+done
+rm -f "$drop"
 
 echo "$failures failed"
 [ "$failures" -eq 0 ]

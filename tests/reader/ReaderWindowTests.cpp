@@ -84,6 +84,7 @@ private slots:
     void tabVisitsTheBoxAndTheButtons();
     void keys();
     void captionsFitTheirBoxes();
+    void fieldCaptionsLeaveASpace();
     void readsInADarkTheme();
     void printWithoutPrinter();
     void printToTheDefaultQueue();
@@ -332,6 +333,33 @@ void ReaderWindowTests::captionsFitTheirBoxes()
     }
     auto* text1 = Find<QPlainTextEdit>(window, "Text1");
     QCOMPARE(text1->font(), window.font());
+}
+
+// "From:" and "To:" stand at least a space's width before the sender and the recipient, whose
+// boxes start a pixel inside the captions' boxes, on the desktop's font and on larger ones.
+void ReaderWindowTests::fieldCaptionsLeaveASpace()
+{
+    const QFont systemFont = QApplication::font();
+    for (const qreal points : {systemFont.pointSizeF(), 11.0, 12.0, 16.0}) {
+        QFont font = systemFont;
+        font.setPointSizeF(points);
+        QApplication::setFont(font);
+        {
+            Form1 window;
+            window.PresentMessage(twoLines);
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            for (const auto& [caption, field] : {std::pair{"Label1", "lblFrom"}, std::pair{"Label4", "lblTo"}}) {
+                auto* label = Find<QLabel>(window, caption);
+                auto* value = Find<QLabel>(window, field);
+                const QFontMetrics metrics(label->font());
+                const int gap = value->x() + value->contentsRect().left() - label->x() -
+                                label->contentsRect().left() - metrics.horizontalAdvance(label->text());
+                QVERIFY2(gap >= metrics.horizontalAdvance(QLatin1Char(' ')),
+                         qPrintable(QStringLiteral("%1 at %2 pt: a gap of %3 px").arg(label->text()).arg(points).arg(gap)));
+            }
+        }
+    }
+    QApplication::setFont(systemFont);
 }
 
 // The window and its labels stay white whatever the theme, so their text must not take a dark

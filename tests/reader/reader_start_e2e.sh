@@ -189,11 +189,13 @@ else
 fi
 rm -f "$drop"
 
-# A drop file the user may not read: the error report names it, and the reader ends with 1 once
-# the report is confirmed. Root may read any file, so the reader runs as another user then.
-# Without real root (a user namespace) there is no other user to be, and the case is left out.
+# A drop file another account made private is no message for this one: a silent end with 0, the
+# file untouched. One of the user's own that the user may not read is a failure: the error report
+# names it, and the reader ends with 1 once the report is confirmed. Root may read any file, so
+# the reader runs as another user then. Without real root (a user namespace) there is no other
+# user to be, and the cases are left out.
 if [ "$BRIEFLET_OUTER_UID" -ne 0 ]; then
-    echo "$failures failed (the unreadable drop file needs root and was left out)"
+    echo "$failures failed (the unreadable drop files need root and were left out)"
     exit $((failures > 0))
 fi
 # The build tree may sit where the other user may not go, so the reader and its window module
@@ -206,19 +208,31 @@ cp "$reader" "$copy/bin/"
 cp "$module" "$module_in_copy"
 chmod -R a+rX "$copy"
 reader=$copy/bin/$(basename "$reader")
+rm -f "$drop"
 printf '[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=Private\r\n' >"$drop"
 chmod 000 "$drop"
+cp "$drop" "$work/before"
+status=0
+timeout 10 "${runner[@]}" "$reader" >"$work/out" 2>&1 || status=$?
+if [ "$status" -ne 0 ] || [ -s "$work/out" ]; then
+    fail "another account's private drop file: status $status (output: $(cat "$work/out"))"
+elif ! cmp -s "$drop" "$work/before" || [ "$(stat -c %a "$drop")" != 0 ]; then
+    fail "another account's private drop file: it changed"
+else
+    echo "ok   another account's private drop file ends silently"
+fi
+chown 65534:65534 "$drop"
 status_after_report "${runner[@]}" "$reader"
 if [ "$status" = "no report" ]; then
-    fail "unreadable drop file: no error report appeared (output: $(cat "$work/out"))"
+    fail "own unreadable drop file: no error report appeared (output: $(cat "$work/out"))"
 elif [ "$status" != 1 ]; then
-    fail "unreadable drop file: status $status after the report, not 1"
+    fail "own unreadable drop file: status $status after the report, not 1"
 elif [ "$(stat -c %s "$drop")" -eq 0 ]; then
-    fail "unreadable drop file: the file was emptied"
+    fail "own unreadable drop file: the file was emptied"
 elif ! grep -qF "$drop: Permission denied" "$work/out"; then
-    fail "unreadable drop file: the report does not name the file and the reason: $(cat "$work/out")"
+    fail "own unreadable drop file: the report does not name the file and the reason: $(cat "$work/out")"
 else
-    echo "ok   unreadable drop file gives the error report and status 1"
+    echo "ok   own unreadable drop file gives the error report and status 1"
 fi
 
 echo "$failures failed"

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks the committed pictures in the folder given as the first argument: the banners are
 uncompressed 24-bit BMPs of their window's size with dark lettering on a white ground, clear of
-what the window cuts off; the icon is a one-image 32 x 32 4-bit ICO with its transparency mask;
+what the window cuts off; the icon is a 4-bit ICO of a 32 x 32 and a 64 x 64 image, each with its transparency mask;
+the banners are there at twice their size too;
 the PNGs have their stated sizes."""
 
 import os
@@ -48,24 +49,31 @@ def check_banner(folder, name, width, height, hidden_rows=0):
           name + ": lettering in the bottom rows, which the window does not show")
 
 
-def check_ico(folder, name):
+def check_ico(folder, name, sizes):
+    """An ICO of one 4-bit image (colours and mask) for each of sizes, in that order, end to end."""
     data = read(folder, name)
     reserved, kind, count = struct.unpack_from("<HHH", data, 0)
-    if not check((reserved, kind, count) == (0, 1, 1), name + ": not a one-image icon"):
+    if not check((reserved, kind, count) == (0, 1, len(sizes)),
+                 "%s: not an icon of %d images" % (name, len(sizes))):
         return
-    w, h, colours, _, planes, bpp, length, offset = struct.unpack_from("<BBBBHHII", data, 6)
-    check((w, h, colours, bpp) == (32, 32, 16, 4), "%s: directory says %dx%d, %d colours, %d bpp"
-          % (name, w, h, colours, bpp))
-    if not check(offset + length == len(data), name + ": image length does not match the file"):
-        return
-    _, bw, bh, _, bbpp, compression = struct.unpack_from("<IiiHHI", data, offset)
-    check((bw, bh, bbpp, compression) == (32, 64, 4, 0),
-          "%s: bitmap %dx%d %d bpp, want 32x64 (colours and mask) 4 bpp" % (name, bw, bh, bbpp))
-    # 40 header + 16 palette entries + 32 rows of 16 bytes (colour) + 32 rows of 4 bytes (mask)
-    check(length == 40 + 64 + 32 * 16 + 32 * 4, name + ": colour bitmap or mask missing")
-    mask = data[offset + length - 32 * 4:offset + length]
-    transparent = sum(bin(b).count("1") for b in mask)
-    check(0 < transparent < 32 * 32, name + ": the mask is all opaque or all transparent")
+    end = 6 + 16 * count
+    for i, size in enumerate(sizes):
+        w, h, colours, _, planes, bpp, length, offset = struct.unpack_from("<BBBBHHII", data, 6 + 16 * i)
+        check((w, h, colours, bpp) == (size % 256, size % 256, 16, 4),
+              "%s: image %d: directory says %dx%d, %d colours, %d bpp" % (name, i, w, h, colours, bpp))
+        if not check(offset == end and offset + length <= len(data), name + ": images not end to end"):
+            return
+        end = offset + length
+        _, bw, bh, _, bbpp, compression = struct.unpack_from("<IiiHHI", data, offset)
+        check((bw, bh, bbpp, compression) == (size, 2 * size, 4, 0),
+              "%s: bitmap %dx%d %d bpp, want %dx%d (colours and mask) 4 bpp" % (name, bw, bh, bbpp, size, 2 * size))
+        # 40 header + 16 palette entries + the colour rows (4 bits a pixel) + the mask rows (1 bit)
+        colour_row, mask_row = ((size * 4 + 31) // 32) * 4, ((size + 31) // 32) * 4
+        check(length == 40 + 64 + size * colour_row + size * mask_row, name + ": colour bitmap or mask missing")
+        mask = data[offset + length - size * mask_row:offset + length]
+        transparent = sum(bin(b).count("1") for b in mask)
+        check(0 < transparent < size * size, name + ": the mask is all opaque or all transparent")
+    check(end == len(data), name + ": bytes after the last image")
 
 
 def check_png(folder, name, size, alpha):
@@ -80,9 +88,11 @@ def check_png(folder, name, size, alpha):
 
 def main():
     folder = sys.argv[1]
-    check_banner(folder, "reader-banner.bmp", 220, 45)
-    check_banner(folder, "composer-banner.bmp", 198, 43, hidden_rows=2)
-    check_ico(folder, "icon.ico")
+    # Each banner at its own size and at twice that, for a scale of 2.
+    for scale, suffix in ((1, ""), (2, "@2x")):
+        check_banner(folder, "reader-banner%s.bmp" % suffix, 220 * scale, 45 * scale)
+        check_banner(folder, "composer-banner%s.bmp" % suffix, 198 * scale, 43 * scale, hidden_rows=2 * scale)
+    check_ico(folder, "icon.ico", (32, 64))
     check_png(folder, "icon.png", 32, alpha=True)
     for size in (32, 48, 128):
         check_png(folder, "icons/hicolor/%dx%d/apps/brieflet.png" % (size, size), size, alpha=True)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the core and its test suites for 64-bit Windows, then runs every suite under Wine in a
 # prefix of its own inside the build folder; the user's own ~/.wine is never used. Fails when a
-# suite fails, crashes or does not report that all its cases passed.
+# suite fails, crashes or does not report that all its cases passed, or when one of the other
+# programs listed (the exchange stress) ends with a status other than 0.
 # Usage: run-under-wine.sh CMAKE SOURCE_DIR BUILD_DIR WINE64 [CMAKE_OPTION...]
 # The options go to the configure step of the Windows build.
 set -euo pipefail
@@ -57,6 +58,16 @@ while read -r suite; do
         failed=1
     fi
 done <"$build/wine-suites.txt"
+while read -r program arguments; do
+    [ -n "$program" ] || continue
+    status=0
+    # shellcheck disable=SC2086 # the arguments are words
+    "$wine" "$program" $arguments || status=$?
+    if [ "$status" -ne 0 ]; then
+        echo "FAILED under Wine (exit status $status): $program $arguments" >&2
+        failed=1
+    fi
+done <"$build/wine-programs.txt"
 
 if [ -e "$drop_file" ]; then
     echo "The tests left c:\\windows\\messages.dat behind" >&2

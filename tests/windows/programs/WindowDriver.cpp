@@ -19,6 +19,10 @@
 //   WindowDriver cancel-save                   cancels the Save As dialog
 //   WindowDriver layout reader|composer        prints the client area's size and position, and
 //                                              every caption that does not fit its control
+//   WindowDriver names reader|composer         prints whether the system keeps annotations,
+//                                              then "NAME<tab>ACCESSIBLE NAME" for each box,
+//                                              as a screen reader asks for it (MSAA's
+//                                              AccessibleObjectFromWindow and get_accName)
 //   WindowDriver hold PATH SECONDS             holds the file open for SECONDS, sharing reading
 //                                              and writing but not the delete (prints "held")
 #include "ComposerLayout.h"
@@ -39,6 +43,8 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+
+#include <oleacc.h>
 
 namespace {
 
@@ -132,9 +138,12 @@ HWND Control(std::string_view form, std::string_view name)
     return control;
 }
 
+// Keys go to the foreground window, which under a loaded X server changes some time after it is
+// asked for: wait until it has, so that no key lands elsewhere.
 void Bring(HWND window)
 {
     SetForegroundWindow(window);
+    WaitFor([window] { return GetForegroundWindow() == window ? window : nullptr; }, 5);
     Sleep(100);
 }
 
@@ -309,6 +318,66 @@ void PrintLayout(std::string_view form)
     }
 }
 
+// Whether this system keeps the names a program gives its controls through the annotation
+// service (Dynamic Annotation, IAccPropServices), tried on a window of the driver's own.
+bool AnnotationsKept()
+{
+    // As oleacc.h declares them (its import library and libuuid both define IID_IAccessible).
+    constexpr CLSID services = {0xb5f8350b, 0x0548, 0x48b1, {0xa6, 0xee, 0x88, 0xbd, 0x00, 0xb4, 0xa5, 0xe7}};
+    constexpr IID servicesInterface = {0x6e26e776, 0x04f0, 0x495d, {0x80, 0xe4, 0x33, 0x30, 0x35, 0x2e, 0x31, 0x69}};
+    constexpr MSAAPROPID name = {0x608d3df8, 0x8128, 0x4aa7, {0xa4, 0x28, 0xf5, 0x5e, 0x49, 0x26, 0x72, 0x91}};
+    IAccPropServices* annotations = nullptr;
+    if (FAILED(CoCreateInstance(services, nullptr, CLSCTX_INPROC_SERVER, servicesInterface,
+                                reinterpret_cast<void**>(&annotations))))
+        return false;
+    HWND probe = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    const bool kept = SUCCEEDED(annotations->SetHwndPropStr(probe, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
+                                                            name, L"probe"));
+    if (kept)
+        annotations->ClearHwndProps(probe, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, &name, 1);
+    annotations->Release();
+    DestroyWindow(probe);
+    return kept;
+}
+
+// Each text box's accessible name: what a screen reader announces when the box gets the focus.
+// The first line says whether the system keeps annotations at all ("annotations kept" or
+// "annotations not kept").
+void PrintNames(std::string_view form)
+{
+    HWND window = Form();
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    Print(AnnotationsKept() ? L"annotations kept" : L"annotations not kept");
+    for (const ControlLayout& layout : Layout(form).controls) {
+        if (layout.kind != ControlKind::LineEdit && layout.kind != ControlKind::TextBox)
+            continue;
+        std::wstring line = WideFromUtf8(layout.name) + L"\t";
+        IAccessible* accessible = nullptr;
+        HRESULT result = AccessibleObjectFromWindow(GetDlgItem(window, layout.id), static_cast<DWORD>(OBJID_CLIENT),
+                                                    IID_IAccessible, reinterpret_cast<void**>(&accessible));
+        if (SUCCEEDED(result)) {
+            VARIANT self;
+            VariantInit(&self);
+            self.vt = VT_I4;
+            self.lVal = CHILDID_SELF;
+            BSTR name = nullptr;
+            result = accessible->get_accName(self, &name);
+            if (result == S_OK && name != nullptr)
+                line += std::wstring(name, SysStringLen(name));
+            else
+                line += L"(no name)";
+            SysFreeString(name);
+            accessible->Release();
+        } else {
+            wchar_t error[64];
+            wsprintfW(error, L"(no accessible object: 0x%08lx)", static_cast<unsigned long>(result));
+            line += error;
+        }
+        Print(line);
+    }
+    CoUninitialize();
+}
+
 std::string FocusName(std::string_view form)
 {
     HWND window = Form();
@@ -418,6 +487,8 @@ int wmain(int argc, wchar_t** argv)
             Fail("the Save As dialog stayed open");
     } else if (command == "layout") {
         PrintLayout(argument(2));
+    } else if (command == "names") {
+        PrintNames(argument(2));
     } else if (command == "hold") {
         HANDLE file = CreateFileW(WideFromUtf8(argument(2)).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -255,6 +255,38 @@ exchange() {
     run_driver gone-form 0 || fail "the next start showed a window"
 }
 
+# The edge sharpness of the window's banner on the screen (tests/resources/edge_sharpness.py), kept
+# in $work/sharpness-NAME-DPI. $1 the window, $2 the DPI, $3 its client area ("WxH at X,Y").
+banner_sharpness() {
+    local name=$1 dpi=$2 x y left top width height
+    read -r x y < <(sed 's/.* at \([0-9]*\),\([0-9]*\)$/\1 \2/' <<<"$3")
+    # The banner's part that shows, in pixels of 96 DPI: the reader's at 16,0 220x45, the
+    # composer's at 32,16 198x41.
+    if [ "$name" = reader ]; then left=16 top=0 width=220 height=45; else left=32 top=16 width=198 height=41; fi
+    sleep 0.5
+    import -window root -depth 8 "ppm:$work/screen-$name-$dpi.ppm"
+    python3 "$here/../../resources/edge_sharpness.py" "$work/screen-$name-$dpi.ppm" \
+        $((x + left * dpi / 96)) $((y + top * dpi / 96)) $((width * dpi / 96)) $((height * dpi / 96)) \
+        >"$work/sharpness-$name-$dpi" || fail "$name: no sharpness at $dpi DPI"
+}
+
+# At 192 DPI each banner is the one drawn at twice the size: its edges about as steep as at 96 DPI
+# (scaled up from the 96 DPI one, they would be half as steep).
+sharp_at_192() {
+    begin "banners at 192 DPI"
+    local name one two
+    for name in reader composer; do
+        one=$(cat "$work/sharpness-$name-96" 2>/dev/null) two=$(cat "$work/sharpness-$name-192" 2>/dev/null)
+        if [ -z "$one" ] || [ -z "$two" ]; then
+            fail "$name: no sharpness measured"
+        elif awk -v one="$one" -v two="$two" 'BEGIN { exit !(two >= 0.6 * one) }'; then
+            echo "    $name: the banner's edges are $two grey levels per pixel at 192 DPI, $one at 96"
+        else
+            fail "$name: the banner's edges are $two grey levels per pixel at 192 DPI, $one at 96: scaled up"
+        fi
+    done
+}
+
 # Both windows: the client area in place and in size at the screen's DPI, every control in its
 # box, no caption clipped. $1 the DPI, then the expected client area of the reader and of the
 # composer ("WxH at X,Y").
@@ -272,6 +304,7 @@ layout() {
         echo "$lines" >"$work/layout-$name-$dpi.txt"
         [ "$(head -1 <<<"$lines")" = "client $client" ] || fail "$name: $(head -1 <<<"$lines"), expected client $client"
         ! grep '^clipped' <<<"$lines" || fail "$name: a caption is clipped"
+        banner_sharpness "$name" "$dpi" "$client"
         run_driver close
         ended
     done
@@ -302,6 +335,38 @@ failed_write() {
     run_driver click composer Command2
     ended; [ "$status" = 0 ] || fail "the second try did not end with 0"
     same_bytes "$drop" $'[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=one\r\ntwo\r\n' "the drop file after the second try"
+    rm -f "$drop"
+}
+
+# Each box as a screen reader names it (MSAA's get_accName through AccessibleObjectFromWindow,
+# asked by the driver): its label's caption.
+accessible_names() {
+    begin "accessible names"
+    printf '[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=Hello\r\n' >"$drop"
+    local name program expected names
+    for name in reader composer; do
+        if [ "$name" = reader ]; then
+            program=$reader expected=$'Text1\tMessage:'
+        else
+            program=$composer expected=$'from\tFrom:\ntext\tTo:\nText1\tMessage:'
+        fi
+        start "$program"
+        form_shown "$name" || continue
+        names=$(run_driver names "$name" | tr -d '\r')
+        echo "$names" | sed 's/^/    /'
+        # Wine 8 keeps no annotations (IAccPropServices::SetHwndPropStr is not implemented); its
+        # 64-bit oleacc makes no accessible object for an edit control, its 32-bit one names a
+        # box by its own rule. There the names are shown, not checked; where annotations are
+        # kept (Windows), each box must bear its label's caption.
+        if [ "$(head -1 <<<"$names")" = "annotations kept" ]; then
+            [ "$(tail -n +2 <<<"$names" | sort)" = "$(sort <<<"$expected")" ] ||
+                fail "$name: the boxes' names are \"$names\""
+        else
+            echo "    this system keeps no annotations: the boxes' names cannot be checked here"
+        fi
+        run_driver close
+        ended
+    done
     rm -f "$drop"
 }
 
@@ -431,6 +496,9 @@ delete_refused_empties
 whole_text
 layout 96 "257x326 at 168,36" "257x335 at 168,36"
 layout 144 "386x489 at 252,54" "386x503 at 252,54"
+layout 192 "514x652 at 336,72" "514x670 at 336,72"
+sharp_at_192
+accessible_names
 failed_write
 delete_only_shown
 exchange "Änne" "Bob" $'Grüße aus Köln\nzweite Zeile' \
