@@ -3,7 +3,9 @@
 
 #include "DropFile.h"
 #include "PicturesQt.h"
-#include "ServicesQt.h"
+#include "FormQt.h"
+#include "MessageBoxQt.h"
+#include "TextQt.h"
 #include "TextFillQt.h"
 
 #include <QLineEdit>

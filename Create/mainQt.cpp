@@ -3,7 +3,7 @@
 #include "CommandLine.h"
 #include "DropFile.h"
 #include "Form1Qt.h"
-#include "ServicesQt.h"
+#include "WindowProgramQt.h"
 
 #include <QApplication>
 

@@ -7,7 +7,8 @@
 #include "Prompts.h"
 #include "PrintToDefaultQueueQt.h"
 #include "SaveTextFileQt.h"
-#include "ServicesQt.h"
+#include "FormQt.h"
+#include "MessageBoxQt.h"
 #include "TextFillQt.h"
 
 #include <QDir>

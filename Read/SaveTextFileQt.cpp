@@ -3,7 +3,8 @@
 #include "Prompts.h"
 
 #include "FileSystem.h"
-#include "ServicesQt.h"
+#include "MessageBoxQt.h"
+#include "TextQt.h"
 #include "TextCodec.h"
 #include "TextFillQt.h"
 

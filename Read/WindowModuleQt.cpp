@@ -3,7 +3,8 @@
 
 #include "Failure.h"
 #include "Form1Qt.h"
-#include "ServicesQt.h"
+#include "MessageBoxQt.h"
+#include "WindowProgramQt.h"
 
 #include <QApplication>
 

@@ -3,7 +3,7 @@
 // lines never reach the text read back, however it is edited; and every reader command, like the
 // user's first key in the box, acts on the whole text.
 #include "Form1Qt.h"
-#include "ServicesQt.h"
+#include "TextQt.h"
 #include "TextBlocks.h"
 #include "TextFillQt.h"
 

@@ -1,0 +1,34 @@
+#pragma once
+// What both Qt windows need beyond their forms: their place on the screen, Enter on a focused
+// button, and the system's font fitted to the fixed captions.
+
+#include "FormLayout.h"
+
+#include <QPoint>
+
+#include <initializer_list>
+
+class QLabel;
+class QPushButton;
+class QWidget;
+
+// Where both windows stand: the client area's top-left corner at 2520, 540 twips (15 twips to the
+// pixel). The forms hold everything else about the windows, a top-level window's position being
+// the one thing a form cannot hold: the size, the icon, the banner, and the palette, which paints
+// the window and its labels white with the system's dark window text whatever the theme, and the
+// banner box in the same white, so that no box stands around its bitmap. Text boxes and buttons
+// keep the theme's colours.
+inline constexpr QPoint WindowPosition{kWindowLeftTwips / kTwipsPerPixel, kWindowTopTwips / kTwipsPerPixel};
+
+// Puts the window's client area at WindowPosition, keeping the size its form gives it.
+void PlaceWindow(QWidget* window);
+
+// No button of ours is a window's default one, and Qt presses a plain button only on Space:
+// this makes Enter press the button while it has the focus, as on Windows.
+void PressOnEnter(QPushButton* button);
+
+// The windows keep their controls' sizes whatever the font, so the system's font is set on the
+// window at the largest size, no larger than its own, at which every fixed caption fits its box;
+// a field's caption (one ending in ":") with a space's width to spare before the next control.
+void FitFont(QWidget* window, std::initializer_list<const QLabel*> labels,
+             std::initializer_list<const QPushButton*> buttons);
