@@ -28,6 +28,9 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
+# A command that fails outside any check ends the run: say which, rather than end without a word.
+set -E
+trap 'echo "FAIL [$arch $case_name]: line $LINENO: \"$BASH_COMMAND\" ended with $?" >&2' ERR
 
 failures=0
 case_name=""
