@@ -57,10 +57,12 @@ set(CPACK_NSIS_MUI_UNIICON ${PROJECT_SOURCE_DIR}/resources/icon.ico)
 set(CPACK_NSIS_INSTALLED_ICON_NAME Brieflet.exe)
 # The drop file the installer prepares: the programs' own path.
 if(BRIEFLET_DROP_PATH)
-    set(CPACK_BRIEFLET_DROP_PATH "${BRIEFLET_DROP_PATH}")
+    set(drop_path "${BRIEFLET_DROP_PATH}")
 else()
-    set(CPACK_BRIEFLET_DROP_PATH "c:\\windows\\messages.dat")
+    set(drop_path "c:\\windows\\messages.dat")
 endif()
+# CPack writes its variables into its configuration file unescaped: each backslash is doubled.
+string(REPLACE "\\" "\\\\" CPACK_BRIEFLET_DROP_PATH "${drop_path}")
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_BINARY_DIR}/windows-package/LICENSE.txt)
 # The installer's own version information carries the licence's copyright line.
 file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE CPACK_BRIEFLET_COPYRIGHT REGEX "^Copyright " LIMIT_COUNT 1)

@@ -321,15 +321,20 @@ else
     echo "Not run: the $other installer beside this one (no Wine loader for it)"
 fi
 
+# The uninstaller as "Apps and features" starts it, silently, and the end of Wine's server.
+uninstall_silently() {  # WHAT
+    local status=0
+    wine_run "$loader" "$win_install_dir\\Uninstall.exe" /S || status=$?
+    [ "$status" = 0 ] || fail "$1 ended with status $status"
+    "$WINESERVER" -w
+}
+
 # 5. The uninstaller, as "Apps and features" starts it, silently. It copies itself out of the
 # folder and goes on from the copy; Wine's server ends when the copy has ended.
 uninstall_command=$(reg_value "$uninstall_key" QuietUninstallString "$view") || fail "no QuietUninstallString"
 [ "$uninstall_command" = "\"$win_install_dir\\Uninstall.exe\" /S" ] || fail "QuietUninstallString is $uninstall_command"
 "$WINESERVER" -k
-status=0
-wine_run "$loader" "$win_install_dir\\Uninstall.exe" /S || status=$?
-[ "$status" = 0 ] || fail "the uninstaller ended with status $status"
-"$WINESERVER" -w
+uninstall_silently "the uninstaller"
 
 nothing_installed "after the uninstall"
 cmp -s "$work/expected.dat" "$drop" || fail "the uninstaller changed or removed the drop file"
@@ -345,10 +350,7 @@ cmp -s "$work/expected.dat" "$drop" || fail "the install over a waiting message 
 expect_icacls "the install over a waiting message" "$prepared_calls"
 : >"$drop"
 "$WINESERVER" -k
-status=0
-wine_run "$loader" "$win_install_dir\\Uninstall.exe" /S || status=$?
-[ "$status" = 0 ] || fail "the second uninstall ended with status $status"
-"$WINESERVER" -w
+uninstall_silently "the second uninstall"
 nothing_installed "after the second uninstall"
 [ ! -e "$drop" ] || fail "the uninstaller left the empty drop file"
 expect_icacls "the uninstall with the file empty" "$icacls_program /remove:d *S-1-5-32-545"

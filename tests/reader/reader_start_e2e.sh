@@ -68,6 +68,16 @@ status_after_report() {
     fi
 }
 
+# Writes the drop file with printf's format FORMAT ("-": no file at all), and a copy of it to
+# compare with afterwards.
+plant() {  # FORMAT
+    rm -f "$drop" "$work/before"
+    if [ "$1" != - ]; then
+        printf "$1" >"$drop"
+        cp "$drop" "$work/before"
+    fi
+}
+
 # Each case writes the drop file with printf's format in $2; "-" means no file at all.
 silent_cases=(
     "no drop file|-"
@@ -80,11 +90,7 @@ silent_cases=(
 for entry in "${silent_cases[@]}"; do
     name=${entry%%|*}
     format=${entry#*|}
-    rm -f "$drop" "$work/before"
-    if [ "$format" != - ]; then
-        printf "$format" >"$drop"
-        cp "$drop" "$work/before"
-    fi
+    plant "$format"
     status=0
     timeout 10 "$reader" >"$work/out" 2>&1 || status=$?
     # Any window would keep the reader running until the timeout ends it with 124.
@@ -107,11 +113,7 @@ done
 for entry in "${silent_cases[@]:0:3}"; do
     name=${entry%%|*}
     format=${entry#*|}
-    rm -f "$drop" "$work/before"
-    if [ "$format" != - ]; then
-        printf "$format" >"$drop"
-        cp "$drop" "$work/before"
-    fi
+    plant "$format"
     status_after_report "$reader" --from-menu
     if [ "$status" != 0 ]; then
         fail "menu start, $name: status $status, not 0 after the box (output: $(cat "$work/out"))"

@@ -28,6 +28,9 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
+# A command that fails outside any check ends the run: say which, rather than end without a word.
+set -E
+trap 'echo "FAIL [$arch $case_name]: line $LINENO: \"$BASH_COMMAND\" ended with $?" >&2' ERR
 
 failures=0
 case_name=""
@@ -106,6 +109,14 @@ same_bytes() {  # FILE EXPECTED_BYTES WHAT
         fail "$3: $(od -c "$1" 2>&1 | head -5)"
     fi
 }
+# After a start that must leave the drop file alone: still absent ("<none>"), or still CONTENT.
+drop_as_planted() {  # CONTENT
+    if [ "$1" = "<none>" ]; then
+        [ ! -e "$drop" ] || fail "a drop file appeared"
+    else
+        same_bytes "$drop" "$1" "the drop file changed"
+    fi
+}
 
 # --- the cases ------------------------------------------------------------------------------
 
@@ -118,11 +129,7 @@ silent_start() {
         start "$reader"
         ended
         [ "$status" = 0 ] || fail "$(printf %q "$content"): exit status $status"
-        if [ "$content" = "<none>" ]; then
-            [ ! -e "$drop" ] || fail "a drop file appeared"
-        else
-            same_bytes "$drop" "$content" "the drop file changed"
-        fi
+        drop_as_planted "$content"
     done
     rm -f "$drop"
     # The window's DLLs are delay-loaded: a silent start loads none of them.
@@ -398,11 +405,7 @@ menu_start() {
         expect "No message is waiting." box Brieflet
         ended
         [ "$status" = 0 ] || fail "$(printf %q "$content"): exit status $status after the box"
-        if [ "$content" = "<none>" ]; then
-            [ ! -e "$drop" ] || fail "a drop file appeared"
-        else
-            same_bytes "$drop" "$content" "the drop file changed"
-        fi
+        drop_as_planted "$content"
     done
     rm -f "$drop"
     start "$reader" --from-menu-not
