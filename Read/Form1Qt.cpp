@@ -107,8 +107,10 @@ void Form1::PresentMessage(std::string from, std::string to, std::string_view me
 
 void Form1::Present()
 {
-    const QString from = QString::fromStdString(shown_.From);
-    const QString to = QString::fromStdString(shown_.To);
+    // The labels are one line each: they get the start of a long sender or recipient only.
+    const std::string_view fromShown = LabelText(shown_.From), toShown = LabelText(shown_.To);
+    const QString from = QString::fromUtf8(fromShown.data(), static_cast<qsizetype>(fromShown.size()));
+    const QString to = QString::fromUtf8(toShown.data(), static_cast<qsizetype>(toShown.size()));
     ui->lblFrom->setText(Isolated(from));
     ui->lblTo->setText(Isolated(to));
     // A long text goes in while the window is already shown (see TextFill.h), from the text kept

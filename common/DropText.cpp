@@ -246,3 +246,14 @@ bool IsMessageWaiting(std::string_view message)
 {
     return message.find_first_not_of(" \r\n") != npos;
 }
+
+std::string_view LabelText(std::string_view text)
+{
+    size_t characters = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const bool continues = (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
+        if (!continues && characters++ == kLabelCharacters)
+            return text.substr(0, i);
+    }
+    return text;
+}
