@@ -6,13 +6,21 @@
 #include "TextFillWindows.h"
 #include "TextCodec.h"
 
+#include <new>
+
 // The name was found free a moment ago, but nothing reserves it: the file is created
 // exclusively, so a name taken since is refused like one taken before.
 void SaveTextFile(HWND box, const std::string& path)
 {
     HWND window = GetParent(box);
-    const std::string bytes = EncodeFileText(WithCrLf(EditText(box)) + "\r\n");
-    const Status written = WriteNewFile(path, bytes);
+    Status written;
+    try {
+        std::string text = WithCrLf(EditText(box));
+        text += "\r\n";
+        written = WriteNewFile(path, EncodeFileText(text));
+    } catch (const std::bad_alloc&) {
+        written = std::unexpected(Failure{"save", path, "not enough memory"});
+    }
     if (written)
         ShowMessageBox(window, "File written successfully!", "Done");
     else if (written.error().kind == FailureKind::AlreadyExists)
