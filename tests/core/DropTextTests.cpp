@@ -401,4 +401,42 @@ std::vector<LinesCase> LinesCases()
 
 INSTANTIATE_TEST_SUITE_P(Rows, MessageLinesTest, testing::ValuesIn(LinesCases()), RowName<LinesCase>);
 
+// ---------------------------------------------------------------------------------------------
+// A label's text: the first kLabelCharacters characters of a sender or recipient, never a
+// character cut in two.
+
+struct LabelCase {
+    std::string name;
+    std::string value;
+    size_t shownBytes;
+};
+
+class LabelTextTest : public testing::TestWithParam<LabelCase> {};
+
+TEST_P(LabelTextTest, ShowsTheFirstCharactersWhole)
+{
+    const LabelCase& row = GetParam();
+    const std::string_view shown = LabelText(row.value);
+    EXPECT_EQ(shown.data(), row.value.data());
+    EXPECT_EQ(shown.size(), row.shownBytes);
+}
+
+std::vector<LabelCase> LabelCases()
+{
+    const size_t n = kLabelCharacters;
+    std::string emojiAtTheEdge = std::string(n - 1, 'a') + "\xF0\x9F\x93\xA8" + "b";
+    return {
+        {"Empty", "", 0},
+        {"Short", "Ann", 3},
+        {"ExactlyTheLimit", std::string(n, 'a'), n},
+        {"OneOver", std::string(n + 1, 'a'), n},
+        {"SixteenMiB", std::string(16 << 20, 'a'), n},
+        {"TwoByteCharacters", [n] { std::string s; for (size_t i = 0; i <= n; ++i) s += "\xC3\xA9"; return s; }(), 2 * n},
+        {"FourByteCharacterLastKeptWhole", emojiAtTheEdge, n - 1 + 4},
+        {"LineFeedsCountAsCharacters", std::string(n + 10, '\n'), n},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, LabelTextTest, testing::ValuesIn(LabelCases()), RowName<LabelCase>);
+
 } // namespace
