@@ -93,15 +93,15 @@ Form1::~Form1() = default;
 
 void Form1::PresentMessage(PendingMessage message)
 {
-    shown_ = std::move(message);
-    shownMessage_ = shown_.Message;
+    kept_ = std::move(message);
+    shown_ = PendingMessageView(kept_);
     Present();
 }
 
-void Form1::PresentMessage(std::string from, std::string to, std::string_view message)
+void Form1::PresentMessage(std::string_view from, std::string_view to, std::string_view message)
 {
-    shown_ = {std::move(from), std::move(to), {}};
-    shownMessage_ = message;
+    kept_ = {};
+    shown_ = {from, to, message};
     Present();
 }
 
@@ -115,7 +115,7 @@ void Form1::Present()
     ui->lblTo->setText(Isolated(to));
     // A long text goes in while the window is already shown (see TextFill.h), from the text kept
     // for the delete, which stays as it is.
-    FillTextBox(ui->Text1, shownMessage_);
+    FillTextBox(ui->Text1, shown_.Message);
     ui->lblFrom->setAccessibleName(ui->Label1->text() + u' ' + from);
     ui->lblTo->setAccessibleName(ui->Label4->text() + u' ' + to);
     show();
@@ -171,7 +171,7 @@ void Form1::Command2_Click()
 void Form1::Command3_Click()
 {
     FinishFill(ui->Text1);
-    const auto deleted = DeleteShownMessage({shown_.From, shown_.To, shownMessage_}, MessageFilePath);
+    const auto deleted = DeleteShownMessage(shown_, MessageFilePath);
     int status = 0;
     if (!deleted) {
         ReportFailure(this, deleted.error());

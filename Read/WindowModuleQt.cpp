@@ -17,11 +17,6 @@ namespace {
 
 const QString programName = QStringLiteral("Brieflet");
 
-std::string Text(const BriefletText& text)
-{
-    return {text.data, text.size};
-}
-
 std::string_view View(const BriefletText& text)
 {
     return {text.data, text.size};
@@ -35,8 +30,8 @@ extern "C" __attribute__((visibility("default"))) int BriefletRunReader(const ch
     try {
         Form1 window;
         QObject::connect(&window, &Form1::Ended, [](int exitStatus) { EndAtOnce(exitStatus); });
-        // The message text stays where the program keeps it until this returns: no copy of a long one.
-        window.PresentMessage(Text(message->from), Text(message->to), View(message->message));
+        // The texts stay where the program keeps them until this returns: no copy of a long one.
+        window.PresentMessage(View(message->from), View(message->to), View(message->message));
         // Ends here only through the close box, which leaves the message for the next start.
         return QApplication::exec();
     } catch (const std::bad_alloc&) {

@@ -279,6 +279,29 @@ TEST(WholeMessage, GivesWhatThePlainReadingGives)
     EXPECT_GT(compared, 0u);
 }
 
+// A sender or recipient of megabytes takes the file's buffer in place of a shorter message; every
+// shape still gives what the plain reading gives.
+TEST(PendingMessageIn, LongSenderOrRecipientGivesThePlainReading)
+{
+    const std::string big(5 << 20, 'f'), other(5 << 20, 't');
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"LongFrom", "[msg]\r\nfrom=" + big + "\r\nto=Bob\r\nmessage=Hi\r\nthere\r\n"},
+        {"LongTo", "[msg]\r\nfrom=Ann\r\nto=" + big + "\r\nmessage=Hi\r\n"},
+        {"BothLongToLonger", "from=" + big + "\r\nto=" + other + "t\r\nmessage=Hi\r\n"},
+        {"TrailingSpacesTrimmed", "from=  " + big + "   \r\nmessage=a\rb\r"},
+        {"NotUtf8Decoded", "from=" + big + "\xE9\r\nmessage=Hi\r\n"},
+        {"MessageLongerKeepsTheBuffer", "from=" + big + "\r\nmessage=" + big + "x\r\n"},
+        {"NoMessageLine", "from=" + big + "\r\nto=Bob\r\n"},
+        {"LoneLfInTheLine", "from=" + big + "\n" + big + "\r\nmessage=Hi"},
+    };
+    for (const auto& [name, file] : files) {
+        const PendingMessage pending = PendingMessageIn(file);
+        EXPECT_TRUE(pending.From == reference::Lookup("from", file)) << name;
+        EXPECT_TRUE(pending.To == reference::Lookup("to", file)) << name;
+        EXPECT_TRUE(pending.Message == reference::WholeMessage(file)) << name;
+    }
+}
+
 // Long runs of lone CRs, each given its LF.
 TEST(WholeMessage, LongRunsOfLoneCrs)
 {
