@@ -217,9 +217,11 @@ std::string_view MessageBytes(std::string_view bytes, size_t start)
 std::string JoinedLines(std::string_view text)
 {
     std::string out;
-    // Room for every lone CR to become CR LF; a line read as Windows-1252 may grow it further.
+    // Room for every lone CR to become CR LF, faulted in at once; a line read as Windows-1252 may
+    // grow it further.
     out.reserve(2 * text.size());
     AdviseLargeBuffer(out.data(), out.capacity());
+    PrefaultLargeBuffer(out.data(), out.capacity());
     size_t at = 0;
     while (at < text.size()) {
         const size_t asIs = at + LengthDecodedAsIs(text.substr(at));
