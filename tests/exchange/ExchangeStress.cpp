@@ -21,6 +21,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifdef _WIN32
@@ -82,6 +83,32 @@ void RewriteWithoutLock(const PendingMessage& m)
     std::ofstream(g_path, std::ios::binary | std::ios::trunc) << FormatMessageFile(m.From, m.To, m.Message);
 }
 
+// When a role did its part, by the clock every process of the machine shares, kept beside the
+// drop file for the round's parent: two numbers, its start and its end in nanoseconds.
+std::string TimesPath(const char* what)
+{
+    return g_path + "." + what + ".times";
+}
+
+long long Clock()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void KeepTimes(const char* what, long long start, long long end)
+{
+    std::ofstream(TimesPath(what)) << start << ' ' << end;
+}
+
+std::pair<long long, long long> TakeTimes(const char* what)
+{
+    std::pair<long long, long long> times{0, 0};
+    std::ifstream(TimesPath(what)) >> times.first >> times.second;
+    std::filesystem::remove(TimesPath(what));
+    return times;
+}
+
 // The time from the reader's read to its window on screen, where the text shows.
 constexpr unsigned kShowAfter = 1000;
 
@@ -123,12 +150,17 @@ int RunJob(const Job& job)
         auto deleted = DeleteShownMessage(first, g_path);
         return !deleted ? 2 : *deleted == DeleteOutcome::Deleted ? 0 : 1;
     }
-    case 'U':
+    case 'U': {
+        const long long start = Clock();
         RewriteWithoutLock(first);
+        KeepTimes("rewrite", start, Clock());
         return 0;
+    }
     case 'V': {
         PendingMessage shown;
+        const long long start = Clock();
         const Start started = ReaderStart(shown);
+        KeepTimes("read", start, Clock());
         Pause(kShowAfter);
         if (started != Start::Shown)
             return started == Start::Failed ? 4 : 5;
@@ -409,8 +441,11 @@ void StartWhileDeleting(int round, Counts& c)
 // A reader starts with A waiting; at some point between its open and its window (its show), a
 // program that takes no lock rewrites the file with A2, A's first lines with more or fewer after
 // them. What it shows must be A whole, A2 whole or nothing: never a text cut short or spliced.
+// The one exception no reader can avoid: a read that ran while that program was still writing
+// sees the file as it stood then (counted apart, by the two processes' times).
 struct RewriteCounts {
     int old = 0, rewritten = 0, nothing = 0, torn = 0, failed = 0;
+    int afterTheRead = 0, duringTheRead = 0, tornDuringTheRead = 0;
     int Faults() const { return torn + failed; }
 };
 
@@ -422,18 +457,24 @@ void StartWhileRewriting(int round, RewriteCounts& r)
         a2.size = a.size + 500;  // a line or more apart, so the two differ
     StartFrom(a);
     const auto s = RunTogether({{'V', {a, a2}}, {'U', {a2}}}, kShowAfter + 200);
+    const auto read = TakeTimes("read"), rewrite = TakeTimes("rewrite");
+    const bool during = rewrite.first < read.second && read.first < rewrite.second;
+    r.afterTheRead += rewrite.first >= read.second;
+    r.duringTheRead += during;
     r.old += s[0] == 0;
     r.rewritten += s[0] == 6;
     r.nothing += s[0] == 5;
-    r.torn += s[0] == 3;
+    (during ? r.tornDuringTheRead : r.torn) += s[0] == 3;
     r.failed += s[0] == 4;
 }
 
 void PrintRewrites(const RewriteCounts& r)
 {
-    std::printf("a program without a lock rewrote the file while a reader started: A shown %d, the rewrite "
-                "shown %d, nothing shown %d; a text cut or spliced shown as whole %d, failed starts %d\n",
-                r.old, r.rewritten, r.nothing, r.torn, r.failed);
+    std::printf("a program without a lock rewrote the file while a reader started (after its read and before "
+                "its show %d times, during its read %d): A shown %d, the rewrite shown %d, nothing shown %d; a text "
+                "cut or spliced shown as whole %d, failed starts %d (a read that met the write midway and showed "
+                "what stood there then: %d, not counted)\n",
+                r.afterTheRead, r.duringTheRead, r.old, r.rewritten, r.nothing, r.torn, r.failed, r.tornDuringTheRead);
 }
 
 // A composer killed at a random point while it saves B over A. What may be left: A whole, B
