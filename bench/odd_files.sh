@@ -23,13 +23,10 @@ runs=${RUNS:-7}
 save_runs=${SAVE_RUNS:-3}
 private_var_tmp=$here/../tests/support/private_var_tmp.sh
 
+. "$here/../tests/support/xvfb.sh"
+
 work=$(mktemp -d)
-xvfb_pid=""
-cleanup() {
-    [ -z "$xvfb_pid" ] || { kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; } || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'rm -rf "$work"' EXIT
 trap 'exit 1' INT TERM HUP
 
 python3 - "$work" <<'PY'
@@ -51,11 +48,7 @@ write("short_lines_16m", message, b"a\r\n", b"")
 write("text_16m", message, line, b"")
 PY
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(cat "$work/display")"
+xvfb_start "$work/xvfb.log" 1280x1024x24 || exit 1
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
