@@ -12,6 +12,17 @@
 #include <unistd.h>
 #endif
 
+// A cache line's length. The system copies into memory (a read) fastest where the copy starts a
+// cache line: on some processors three times as fast as 16 bytes past one, which is where a
+// large allocation begins.
+inline constexpr std::size_t kCacheLine = 64;
+
+// How many bytes lie from `data` to the start of the next cache line (0 at the start of one).
+inline std::size_t CacheLineGap(const char* data)
+{
+    return (kCacheLine - reinterpret_cast<std::uintptr_t>(data) % kCacheLine) % kCacheLine;
+}
+
 // Buffers smaller than this are left as they are: a huge page would only waste memory there.
 inline constexpr std::size_t kLargeBufferBytes = std::size_t{4} << 20;
 
