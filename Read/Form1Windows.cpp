@@ -106,7 +106,7 @@ Capture CaptureClientArea(HWND window)
 } // namespace
 
 Form1::Form1()
-    : Form(form, BRIEFLET_BANNER_BITMAP)
+    : Form(form, BRIEFLET_BANNER_BITMAP, TextBoxControl::RichEdit)
 {
 }
 
@@ -235,7 +235,7 @@ void Form1::Command2_Click()
         ShowMessageBox(Window(), kFileAlreadyExistsPrompt);
         return;
     }
-    SaveTextFile(Control(Text1), path);
+    SaveTextFile(Window(), fill_.Text(), path);
 }
 
 void Form1::Command3_Click()

@@ -3,15 +3,13 @@
 #include "FileSystem.h"
 #include "Prompts.h"
 #include "ServicesWindows.h"
-#include "TextFillWindows.h"
 #include "TextCodec.h"
 
 // The name was found free a moment ago, but nothing reserves it: the file is created
 // exclusively, so a name taken since is refused like one taken before.
-void SaveTextFile(HWND box, const std::string& path)
+void SaveTextFile(HWND window, const std::string& text, const std::string& path)
 {
-    HWND window = GetParent(box);
-    const std::string bytes = EncodeFileText(WithCrLf(EditText(box)) + "\r\n");
+    const std::string bytes = EncodeFileText(WithCrLf(text) + "\r\n");
     const Status written = WriteNewFile(path, bytes);
     if (written)
         ShowMessageBox(window, "File written successfully!", "Done");

@@ -9,6 +9,7 @@
 #endif
 #include <windows.h>
 
-// Writes the box's current text, plus CR LF, to a new file at `path` and tells the user how it
-// went. A name already taken is refused and left untouched.
-void SaveTextFile(HWND box, const std::string& path);
+// Writes `text` (the message box's current text, UTF-8), plus CR LF, to a new file at `path` and
+// tells the user how it went, in boxes owned by `window`. A name already taken is refused and
+// left untouched.
+void SaveTextFile(HWND window, const std::string& text, const std::string& path);
