@@ -534,12 +534,12 @@ layout 96 "257x326 at 168,36" "257x335 at 168,36"
 layout 144 "386x489 at 252,54" "386x503 at 252,54"
 layout 192 "514x652 at 336,72" "514x670 at 336,72"
 sharp_at_192
-accessible_names
 failed_write
 delete_only_shown
 exchange "Änne" "Bob" $'Grüße aus Köln\nzweite Zeile' \
     $'[msg]\r\nfrom=\xc4nne\r\nto=Bob\r\nmessage=Gr\xfc\xdfe aus K\xf6ln\r\nzweite Zeile\r\n' \
     $'Gr\xfc\xdfe aus K\xf6ln\r\nzweite Zeile\r\n'
+accessible_names
 
 # Another ANSI code page: Wine takes it from the Unix locale a program starts in.
 begin "code page 1251"
