@@ -19,6 +19,10 @@ constexpr double kSliceSeconds = 0.040;
 constexpr size_t kFirstSliceChars = 16 * 1024;
 constexpr size_t kSmallestSliceChars = 4 * 1024;
 constexpr size_t kLargestSliceChars = 1024 * 1024;
+// RichEdit's cost for one EM_REPLACESEL grows faster than the number of empty lines it holds
+// (under Wine 1024 take 20 ms, 4096 300 ms and 16384 5 s), so no insertion holds more lines than
+// this, whatever their length.
+constexpr size_t kSliceLines = 1024;
 
 // The EDIT's own line break, and its own soft line break, which it shows as the end of a wrapped
 // line: a cut in a long line is one, and Text leaves it out. No message text holds CR CR LF,
@@ -85,15 +89,18 @@ std::wstring RichText(HWND box)
     return text;
 }
 
-// The box's text for the next blocks of `blocks`, about `characters` characters, to go in at
+// The box's text for the next blocks of `blocks`, about `characters` characters and at most
+// kSliceLines lines, to go in at
 // position `at`; for RichEdit, notes where its cuts go in `cuts`.
 std::u16string NextText(TextBlocks& blocks, size_t characters, bool rich, size_t at, std::vector<size_t>& cuts)
 {
     std::u16string text;
-    while (!blocks.AtEnd() && text.size() < characters) {
+    size_t lines = 0;
+    while (!blocks.AtEnd() && text.size() < characters && lines < kSliceLines) {
         const TextBlock block = blocks.Next();
         const size_t from = text.size();
         text += block.text;
+        lines += static_cast<size_t>(std::count(block.text.begin(), block.text.end(), u'\r')) + 1;
         if (rich) {
             // A lone LF inside a line would be a line break to RichEdit as well; it is put in as
             // the CR that RichEdit would make of it, so that every break is one character.
@@ -166,10 +173,10 @@ void EditFill::Slice()
     const double started = Seconds();
     if (PutBlocks(sliceChars_))
         return;
-    // The next slice in proportion, at most twice or half this one, so that one slow turn or one
-    // fast one does not swing it far.
+    // The next slice in proportion: at most twice this one, so that one fast turn does not swing
+    // it far, and at once much smaller after a slow one.
     const double took = std::max(Seconds() - started, 0.001);
-    const double scale = std::clamp(kSliceSeconds / took, 0.5, 2.0);
+    const double scale = std::clamp(kSliceSeconds / took, 0.1, 2.0);
     sliceChars_ = std::clamp(static_cast<size_t>(static_cast<double>(sliceChars_) * scale), kSmallestSliceChars,
                              kLargestSliceChars);
 }
@@ -215,8 +222,11 @@ std::string EditFill::Text() const
     std::vector<size_t> cuts = cuts_;
     if (!Filling() && !cuts_.empty() && SendMessageW(box_, EM_GETMODIFY, 0, 0) != 0) {
         TextBlocks blocks(utf8_, kRichLineBreak);
+        std::u16string filled;
         std::vector<size_t> again;
-        cuts = CutsAfterChanges(NextText(blocks, SIZE_MAX, true, 0, again), cuts_, held);
+        while (!blocks.AtEnd())
+            filled += NextText(blocks, SIZE_MAX, true, filled.size(), again);
+        cuts = CutsAfterChanges(filled, cuts_, held);
     }
     std::wstring text;
     text.reserve(held.size() + held.size() / 16);
