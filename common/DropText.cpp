@@ -100,24 +100,84 @@ uint64_t BytesEqual(uint64_t word, char byte)
     return ~(((x & low7) + low7) | x | low7);
 }
 
-// Whether a CR of `text` but its last byte has no LF after it. Eight bytes at a time, as a long
-// message is looked through whole before the window: each CR's next byte is in the word one on.
-bool HasLoneCrButLast(std::string_view text)
+// The lone CRs among the eight bytes at `p`, each marked by its top bit; the byte after them is
+// read too, so it must exist.
+uint64_t LoneCrs(const char* p)
 {
+    uint64_t here = 0;
+    uint64_t next = 0;
+    std::memcpy(&here, p, 8);
+    std::memcpy(&next, p + 1, 8);
+    return BytesEqual(here, '\r') & ~BytesEqual(next, '\n');
+}
+
+// A long message is looked through whole before its window opens, in blocks of this many bytes:
+// a loop over a block's own pointer from 0 to this constant, which the compiler turns into
+// vector instructions (written over the text's indexes, it stays a byte loop ten times slower).
+constexpr size_t kScanBlock = 64;
+
+// Whether a CR of `text` but its last byte has no LF after it; with `orNotAscii`, also whether
+// any byte is not ASCII.
+bool HasLoneCrButLast(std::string_view text, bool orNotAscii = false)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char high = orNotAscii ? 0x80 : 0;
     size_t i = 0;
-    for (; i + 9 <= text.size(); i += 8) {
-        uint64_t here = 0;
-        uint64_t next = 0;
-        std::memcpy(&here, text.data() + i, 8);
-        std::memcpy(&next, text.data() + i + 1, 8);
-        if ((BytesEqual(here, '\r') & ~BytesEqual(next, '\n')) != 0)
+    for (; i + kScanBlock < text.size(); i += kScanBlock) {
+        const unsigned char* block = p + i;
+        unsigned char found = 0;
+        for (size_t k = 0; k < kScanBlock; ++k)
+            found |= (block[k] & high) | ((block[k] == '\r') & (block[k + 1] != '\n'));
+        if (found != 0)
             return true;
     }
-    for (; i + 1 < text.size(); ++i) {
-        if (IsLoneCr(text, i))
+    for (; i < text.size(); ++i) {
+        if ((p[i] & high) != 0 || (i + 1 < text.size() && IsLoneCr(text, i)))
             return true;
     }
     return false;
+}
+
+// Whether `text` is its own message text but perhaps a lone CR at its very end: valid UTF-8,
+// every other CR followed by its LF. Plain ASCII, the common case, is decided in one pass.
+bool ReadsAsItStands(std::string_view text)
+{
+    return !HasLoneCrButLast(text, true) || (LengthDecodedAsIs(text) == text.size() && !HasLoneCrButLast(text));
+}
+
+// Writes `run`, whole lines that read as themselves, to `to` with an LF after each lone CR; the
+// end of what was written. Eight bytes at a time: a word without a lone CR goes across whole, and
+// so does one of nothing but lone CRs, the shape of a file of CRs alone.
+char* CopyWithCrLf(char* to, std::string_view run)
+{
+    constexpr uint64_t allLone = 0x8080808080808080ull;
+    constexpr uint64_t crLfs = 0x0A0D0A0D0A0D0A0Dull;  // "\r\n\r\n\r\n\r\n" in memory order
+    size_t i = 0;
+    for (; i + 9 <= run.size(); i += 8) {
+        const uint64_t lone = LoneCrs(run.data() + i);
+        if (lone == 0) {
+            std::memcpy(to, run.data() + i, 8);
+            to += 8;
+            continue;
+        }
+        if (lone == allLone) {
+            std::memcpy(to, &crLfs, 8);
+            std::memcpy(to + 8, &crLfs, 8);
+            to += 16;
+            continue;
+        }
+        for (size_t k = i; k < i + 8; ++k) {
+            *to++ = run[k];
+            if (IsLoneCr(run, k))
+                *to++ = '\n';
+        }
+    }
+    for (; i < run.size(); ++i) {
+        *to++ = run[i];
+        if (IsLoneCr(run, i))
+            *to++ = '\n';
+    }
+    return to;
 }
 
 // Appends `run`, whole lines that read as themselves, with an LF after each lone CR: the lines
@@ -126,13 +186,7 @@ void AppendWithCrLf(std::string& out, std::string_view run)
 {
     const size_t old = out.size();
     out.resize_and_overwrite(old + 2 * run.size(), [run, old](char* data, size_t) {
-        char* to = data + old;
-        for (size_t i = 0; i < run.size(); ++i) {
-            *to++ = run[i];
-            if (IsLoneCr(run, i))
-                *to++ = '\n';
-        }
-        return static_cast<size_t>(to - data);
+        return static_cast<size_t>(CopyWithCrLf(data + old, run) - data);
     });
 }
 
@@ -163,9 +217,11 @@ std::string_view MessageBytes(std::string_view bytes, size_t start)
 std::string JoinedLines(std::string_view text)
 {
     std::string out;
-    // Room for every lone CR to become CR LF; a line read as Windows-1252 may grow it further.
+    // Room for every lone CR to become CR LF, faulted in at once; a line read as Windows-1252 may
+    // grow it further.
     out.reserve(2 * text.size());
     AdviseLargeBuffer(out.data(), out.capacity());
+    PrefaultLargeBuffer(out.data(), out.capacity());
     size_t at = 0;
     while (at < text.size()) {
         const size_t asIs = at + LengthDecodedAsIs(text.substr(at));
@@ -227,7 +283,7 @@ PendingMessage PendingMessageIn(std::string bytes)
     if (start == npos)
         return message;
     const std::string_view text = MessageBytes(bytes, start);
-    if (LengthDecodedAsIs(text) != text.size() || HasLoneCrButLast(text)) {
+    if (!ReadsAsItStands(text)) {
         message.Message = JoinedLines(text);
         return message;
     }

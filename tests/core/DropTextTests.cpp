@@ -279,6 +279,28 @@ TEST(WholeMessage, GivesWhatThePlainReadingGives)
     EXPECT_GT(compared, 0u);
 }
 
+// A long message is looked through in blocks and words: one piece that decides how it is read (a
+// lone CR, CR LF, a character beyond ASCII, a byte that is not UTF-8, a run of lone CRs) at every
+// offset of a plain text longer than several blocks, and with plain text or a run of CRs around.
+TEST(WholeMessage, DecidesTheSameWhereverThePieceFallsInALongText)
+{
+    const std::vector<std::string> pieces = {
+        "\r", "\r\n", "\r\r", "\xC3\xA9", "\xE9", "\r\xC3\xA9", std::string(17, '\r'), std::string(33, '\r') + "\n",
+    };
+    for (const char filler : {'x', '\r'}) {
+        const std::string text(200, filler);
+        for (const std::string& piece : pieces) {
+            for (size_t offset = 0; offset <= text.size(); ++offset) {
+                for (const std::string& end : {""s, "\r"s, "\r\n"s}) {
+                    const std::string file = "[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=" + text.substr(0, offset) + piece +
+                                             text.substr(offset) + end;
+                    ASSERT_EQ(PendingMessageIn(file).Message, reference::WholeMessage(file)) << testing::PrintToString(file);
+                }
+            }
+        }
+    }
+}
+
 // Long runs of lone CRs, each given its LF.
 TEST(WholeMessage, LongRunsOfLoneCrs)
 {
