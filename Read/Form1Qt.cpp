@@ -93,27 +93,29 @@ Form1::~Form1() = default;
 
 void Form1::PresentMessage(PendingMessage message)
 {
-    shown_ = std::move(message);
-    shownMessage_ = shown_.Message;
+    kept_ = std::move(message);
+    shown_ = PendingMessageView(kept_);
     Present();
 }
 
-void Form1::PresentMessage(std::string from, std::string to, std::string_view message)
+void Form1::PresentMessage(std::string_view from, std::string_view to, std::string_view message)
 {
-    shown_ = {std::move(from), std::move(to), {}};
-    shownMessage_ = message;
+    kept_ = {};
+    shown_ = {from, to, message};
     Present();
 }
 
 void Form1::Present()
 {
-    const QString from = QString::fromStdString(shown_.From);
-    const QString to = QString::fromStdString(shown_.To);
+    // The labels are one line each: they get the start of a long sender or recipient only.
+    const std::string_view fromShown = LabelText(shown_.From), toShown = LabelText(shown_.To);
+    const QString from = QString::fromUtf8(fromShown.data(), static_cast<qsizetype>(fromShown.size()));
+    const QString to = QString::fromUtf8(toShown.data(), static_cast<qsizetype>(toShown.size()));
     ui->lblFrom->setText(Isolated(from));
     ui->lblTo->setText(Isolated(to));
     // A long text goes in while the window is already shown (see TextFill.h), from the text kept
     // for the delete, which stays as it is.
-    FillTextBox(ui->Text1, shownMessage_);
+    FillTextBox(ui->Text1, shown_.Message);
     ui->lblFrom->setAccessibleName(ui->Label1->text() + u' ' + from);
     ui->lblTo->setAccessibleName(ui->Label4->text() + u' ' + to);
     show();
@@ -169,7 +171,7 @@ void Form1::Command2_Click()
 void Form1::Command3_Click()
 {
     FinishFill(ui->Text1);
-    const auto deleted = DeleteShownMessage({shown_.From, shown_.To, shownMessage_}, MessageFilePath);
+    const auto deleted = DeleteShownMessage(shown_, MessageFilePath);
     int status = 0;
     if (!deleted) {
         ReportFailure(this, deleted.error());

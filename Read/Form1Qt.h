@@ -25,9 +25,9 @@ public:
 
     // Fills the window with the message and shows it modeless; returns at once.
     void PresentMessage(PendingMessage message);
-    // The same without a copy of the message text, which is kept where it is: it must stay as it
-    // is as long as the window lives (the program's own, for the whole run).
-    void PresentMessage(std::string from, std::string to, std::string_view message);
+    // The same without a copy of the three texts, which are kept where they are: they must stay
+    // as they are as long as the window lives (the program's own, for the whole run).
+    void PresentMessage(std::string_view from, std::string_view to, std::string_view message);
 
 signals:
     // "Exit and Delete Message" is done with the drop file: the program is to end at once with
@@ -45,6 +45,6 @@ private:
     std::unique_ptr<Ui::Form1> ui;
     QFileDialog* CommonDialog1 = nullptr;  // kept between saves, so it opens on the last name
     QString lastSavedName_;
-    PendingMessage shown_;          // From and To, and the message text when it was given to keep
-    std::string_view shownMessage_;  // the message text shown, wherever it is kept
+    PendingMessage kept_;                  // the message, when it was given to keep
+    PendingMessageView shown_{"", "", ""};  // the message shown, wherever it is kept
 };

@@ -113,8 +113,9 @@ Form1::Form1()
 void Form1::PresentMessage(const PendingMessage& message)
 {
     shown_ = message;
-    SetControlText(Control(lblFrom), message.From);
-    SetControlText(Control(lblTo), message.To);
+    // The labels are one line each: they get the start of a long sender or recipient only.
+    SetControlText(Control(lblFrom), LabelText(message.From));
+    SetControlText(Control(lblTo), LabelText(message.To));
     // A long text goes in while the window is already shown (TextFillWindows.h), from the text
     // kept for the delete, which stays as it is.
     fill_.Start(Control(Text1), shown_.Message);
@@ -235,7 +236,7 @@ void Form1::Command2_Click()
         ShowMessageBox(Window(), kFileAlreadyExistsPrompt);
         return;
     }
-    SaveTextFile(Window(), fill_.Text(), path);
+    SaveTextFile(Window(), fill_, path);
 }
 
 void Form1::Command3_Click()

@@ -3,12 +3,14 @@
 // to load, and these call the reader window and the error report directly.
 #include "ReaderWindow.h"
 
+#include "DropFile.h"
 #include "Failure.h"
 #include "Form1Windows.h"
 #include "ServicesWindows.h"
 #include "WindowModuleQt.h"
 
 #include <cstdio>
+#include <new>
 #include <string>
 
 namespace {
@@ -29,7 +31,12 @@ void SetProgramName(const char* argv0)
 
 int ShowReaderWindow(const PendingMessage& message)
 {
-    return RunReaderWindow(message);
+    try {
+        return RunReaderWindow(message);
+    } catch (const std::bad_alloc&) {
+        // From the window's building, before its message loop; the message stays for the next start.
+        return ShowFailureReport(NoMemoryFor("show", MessageFilePath));
+    }
 }
 
 int ShowFailureReport(const Failure& failure)

@@ -4,13 +4,22 @@
 #include "Prompts.h"
 #include "ServicesWindows.h"
 #include "TextCodec.h"
+#include "TextFillWindows.h"
+
+#include <new>
 
 // The name was found free a moment ago, but nothing reserves it: the file is created
 // exclusively, so a name taken since is refused like one taken before.
-void SaveTextFile(HWND window, const std::string& text, const std::string& path)
+void SaveTextFile(HWND window, const EditFill& box, const std::string& path)
 {
-    const std::string bytes = EncodeFileText(WithCrLf(text) + "\r\n");
-    const Status written = WriteNewFile(path, bytes);
+    Status written;
+    try {
+        std::string text = WithCrLf(box.Text());
+        text += "\r\n";
+        written = WriteNewFile(path, EncodeFileText(text));
+    } catch (const std::bad_alloc&) {
+        written = std::unexpected(Failure{"save", path, "not enough memory"});
+    }
     if (written)
         ShowMessageBox(window, "File written successfully!", "Done");
     else if (written.error().kind == FailureKind::AlreadyExists)

@@ -6,6 +6,9 @@
 #                     window against an empty Qt window, a Qt window with one label and xmessage;
 #                     the reader's window for messages of 1 KB, 1 MB and the limit (16 MiB) and for
 #                     shapes a paste can make, against the 1 KB message, with peak memory
+#   odd_files.sh      drop files at the limit of odd shapes: a sender or a recipient of 16 MiB
+#                     (the window's time against the 1 KB message, peak memory) and "Save
+#                     Message" of 16 MiB of empty lines, short lines and text against cp
 #   windows/windows.sh Brieflet.exe under Wine (64 and 32-bit) against minimal Win32 programs:
 #                     launch to window and the silent start, where the Windows build can be made
 #                     and run here
@@ -43,6 +46,7 @@ part() {
 }
 part startup bash "$here/startup.sh" "$build"
 part window bash "$here/window/window.sh" "$build"
+part odd_files bash "$here/odd_files.sh" "$build"
 if command -v x86_64-w64-mingw32-gcc-posix >/dev/null && { command -v wine64 >/dev/null || [ -x /usr/lib/wine/wine64 ]; }; then
     part windows bash "$here/windows/windows.sh" "$build"
 fi

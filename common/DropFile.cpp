@@ -1,5 +1,6 @@
 #include "DropFile.h"
 
+#include <new>
 #include <utility>
 
 #ifndef BRIEFLET_DROP_PATH
@@ -23,8 +24,13 @@ Status WriteMessageFileTo(const std::string& path, std::string_view sender, std:
     return ReplaceFileInPlace(path, FormatMessageFile(sender, recipient, message));
 }
 
-Result<PendingMessage> ReadPendingMessage(const std::string& path)
+Failure NoMemoryFor(std::string action, const std::string& path)
 {
+    return Failure{std::move(action), path, "There is not enough memory for this message"};
+}
+
+Result<PendingMessage> ReadPendingMessage(const std::string& path)
+try {
     auto content = ReadSharedFile(path);
     if (!content)
         return std::unexpected(content.error());
@@ -32,10 +38,12 @@ Result<PendingMessage> ReadPendingMessage(const std::string& path)
     if (!*content || IsUnfinishedSave(**content))
         return PendingMessage{};
     return PendingMessageIn(std::move(**content));
+} catch (const std::bad_alloc&) {
+    return std::unexpected(NoMemoryFor("read", path));
 }
 
 Result<DeleteOutcome> DeleteShownMessage(const PendingMessageView& shown, const std::string& path)
-{
+try {
     auto removed = RemoveSharedFileIf(path, [&shown](std::string_view content) {
         if (IsUnfinishedSave(content))
             return false;  // never shown
@@ -45,4 +53,6 @@ Result<DeleteOutcome> DeleteShownMessage(const PendingMessageView& shown, const 
     if (!removed)
         return std::unexpected(removed.error());
     return *removed == SharedRemoval::Kept ? DeleteOutcome::KeptNewerMessage : DeleteOutcome::Deleted;
+} catch (const std::bad_alloc&) {
+    return std::unexpected(NoMemoryFor("delete", path));  // nothing removed
 }

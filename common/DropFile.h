@@ -11,6 +11,9 @@
 // Fixed at build time; nothing at run time changes it.
 extern const std::string MessageFilePath;
 
+// The failure of `action` on `path` for want of memory (std::bad_alloc).
+Failure NoMemoryFor(std::string action, const std::string& path);
+
 // Replaces the drop file with the three texts (UTF-8, CR LF between message lines), under the
 // drop file's protocol (ReplaceFileInPlace): a failed save leaves the earlier message whole.
 Status WriteMessageFile(std::string_view sender, std::string_view recipient, std::string_view message);
@@ -20,7 +23,8 @@ Status WriteMessageFileTo(const std::string& path, std::string_view sender, std:
 // The message as the reader shows it: From and To by their lookups, and the whole message text,
 // all three from one read of the whole file under the shared lock (ReadSharedFile), so they are one
 // composer's message whole. No regular file at the path (also one gone since the caller's test)
-// gives three empty texts; a file too large for a drop file is a failure.
+// gives three empty texts; a file too large for a drop file, or too large for the memory to be
+// had, is a failure.
 Result<PendingMessage> ReadPendingMessage(const std::string& path);
 
 enum class DeleteOutcome { Deleted, KeptNewerMessage };

@@ -240,6 +240,27 @@ std::string JoinedLines(std::string_view text)
     return out;
 }
 
+// The value of the first line whose key is `key` (lower case), trimmed of spaces at its end, where
+// it lies in `bytes`; empty when no line matches.
+std::string_view FieldValue(std::string_view key, std::string_view bytes)
+{
+    size_t at = FindValue(bytes, key);
+    if (at == npos)
+        return {};
+    std::string_view value = NextLine(bytes, at);
+    value.remove_suffix(value.size() - (value.find_last_not_of(' ') + 1));
+    return value;
+}
+
+// `part` of `bytes` made the whole of it, in the same buffer.
+std::string TakenAsItStands(std::string& bytes, std::string_view part)
+{
+    const size_t offset = static_cast<size_t>(part.data() - bytes.data());
+    bytes.resize(offset + part.size());
+    bytes.erase(0, offset);
+    return std::move(bytes);
+}
+
 } // namespace
 
 std::string FormatMessageFile(std::string_view sender, std::string_view recipient, std::string_view message)
@@ -262,12 +283,7 @@ std::string FormatMessageFile(std::string_view sender, std::string_view recipien
 
 std::string LookupField(std::string_view key, std::string_view bytes)
 {
-    size_t at = FindValue(bytes, LowerCase(key));
-    if (at == npos)
-        return {};
-    std::string_view value = NextLine(bytes, at);
-    value.remove_suffix(value.size() - (value.find_last_not_of(' ') + 1));
-    return DecodeFileLine(value);
+    return DecodeFileLine(FieldValue(LowerCase(key), bytes));
 }
 
 std::string WholeMessage(std::string_view bytes)
@@ -278,11 +294,22 @@ std::string WholeMessage(std::string_view bytes)
 
 PendingMessage PendingMessageIn(std::string bytes)
 {
-    PendingMessage message{LookupField("From", bytes), LookupField("To", bytes), {}};
+    const std::string_view from = FieldValue("from", bytes), to = FieldValue("to", bytes);
     const size_t start = FindValue(bytes, "message");
+    const std::string_view text = start == npos ? std::string_view() : MessageBytes(bytes, start);
+    // A sender or recipient of megabytes, longer than the message, that reads as it stands keeps
+    // the buffer in the message's place: it takes no second copy of itself either.
+    const bool fromLonger = from.size() >= to.size();
+    const std::string_view longest = fromLonger ? from : to;
+    if (longest.size() >= kLargeBufferBytes && longest.size() > text.size() && IsValidUtf8(longest)) {
+        PendingMessage message{{}, {}, start == npos ? std::string() : JoinedLines(text)};
+        (fromLonger ? message.To : message.From) = DecodeFileLine(fromLonger ? to : from);
+        (fromLonger ? message.From : message.To) = TakenAsItStands(bytes, longest);
+        return message;
+    }
+    PendingMessage message{DecodeFileLine(from), DecodeFileLine(to), {}};
     if (start == npos)
         return message;
-    const std::string_view text = MessageBytes(bytes, start);
     if (!ReadsAsItStands(text)) {
         message.Message = JoinedLines(text);
         return message;
@@ -301,4 +328,15 @@ PendingMessage PendingMessageIn(std::string bytes)
 bool IsMessageWaiting(std::string_view message)
 {
     return message.find_first_not_of(" \r\n") != npos;
+}
+
+std::string_view LabelText(std::string_view text)
+{
+    size_t characters = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const bool continues = (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
+        if (!continues && characters++ == kLabelCharacters)
+            return text.substr(0, i);
+    }
+    return text;
 }

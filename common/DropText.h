@@ -49,5 +49,11 @@ std::string WholeMessage(std::string_view bytes);
 // text is the bytes as they stand, it is made in their own buffer.
 PendingMessage PendingMessageIn(std::string bytes);
 
+// What a one-line label shows of a sender or recipient: its first kLabelCharacters characters at
+// most (never a character cut), far more than the label's width holds. The whole value stays
+// where it is, for the delete to compare.
+inline constexpr size_t kLabelCharacters = 4096;
+std::string_view LabelText(std::string_view text);
+
 // A message is waiting when its text holds anything but spaces, CR and LF.
 bool IsMessageWaiting(std::string_view message);

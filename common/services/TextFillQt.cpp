@@ -116,7 +116,7 @@ public:
         if (anyCut)
             *anyCut = !at.empty();
         if (at.empty())
-            return raw.toString();
+            return raw.size() == whole.size() ? whole : raw.toString();  // the whole shared, not copied
         QString text;
         text.reserve(raw.size() - static_cast<qsizetype>(at.size()));
         qsizetype start = 0;

@@ -210,11 +210,15 @@ void EditFill::Stop()
 std::string EditFill::Text() const
 {
     if (!rich_) {
-        std::string text = ControlText(box_);
-        std::string::size_type at = 0;
-        while ((at = text.find("\r\r\n", at)) != std::string::npos)
-            text.erase(at, 3);
-        return text;
+        // In one pass: erasing each soft break in place would move the rest of the text every time.
+        const std::string text = ControlText(box_);
+        std::string out;
+        out.reserve(text.size());
+        std::string::size_type start = 0;
+        for (std::string::size_type at; (at = text.find("\r\r\n", start)) != std::string::npos; start = at + 3)
+            out.append(text, start, at - start);
+        out.append(text, start);
+        return out;
     }
     // The fill's cuts are where it noted them as long as the user has not changed the text; after
     // a change, they are found again in the text as the fill left it.

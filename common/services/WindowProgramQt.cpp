@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <semaphore>
+#include <system_error>
 #include <thread>
 
 #ifdef BRIEFLET_FONTCONFIG
@@ -73,17 +74,22 @@ WindowProgram StartWindowProgram(const char* argv0, const QString& name)
     // thread) is filled while the window is built. Qt's first text waits for whatever is missing.
     if (fontSetUp.joinable())
         fontSetUp.join();
-    fontSetUp = std::thread([] {
-        FcInit();
-        applicationMade.acquire();
-        QFontDatabase::families();
-    });
+    try {
+        fontSetUp = std::thread([] {
+            FcInit();
+            applicationMade.acquire();
+            QFontDatabase::families();
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had (a process or memory limit): Qt sets the fonts up itself.
+    }
 #endif
     QAccessible::installFactory(TopLevelAsWindow);
     WindowProgram application(new QApplication(argc, argv));
     QApplication::setApplicationName(name);
 #ifdef BRIEFLET_FONTCONFIG
-    applicationMade.release();
+    if (fontSetUp.joinable())
+        applicationMade.release();
 #endif
     // On X11 and Wayland, the accessibility bridge asks the session bus at the window's first
     // control and waits for the connection: the connection (the same one) is made beside
@@ -91,8 +97,13 @@ WindowProgram StartWindowProgram(const char* argv0, const QString& name)
     if (busSetUp.joinable())
         busSetUp.join();
     const QString platform = QGuiApplication::platformName();
-    if (platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland")))
-        busSetUp = std::thread([] { QDBusConnection::sessionBus(); });
+    if (platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland"))) {
+        try {
+            busSetUp = std::thread([] { QDBusConnection::sessionBus(); });
+        } catch (const std::system_error&) {
+            // Then the bridge connects when it first asks.
+        }
+    }
     return application;
 }
 

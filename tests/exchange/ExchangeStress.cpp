@@ -2,11 +2,14 @@
 // calls, each in a process of its own, in a private folder (never the real drop file). Counts
 // what must never happen: a save reported done and then lost, a start that shows a message no
 // composer wrote whole (or fails because the file just went), a delete of a message the reader
-// did not show, two saves that leave a mixture. Then kills composers at random points and says
-// what each left and what the next start made of it. Exit status 1 when any count is not zero. Built for Linux and for Windows (run
-// there under Wine too): the roles are processes either way, forked here, started anew there.
+// did not show, two saves that leave a mixture, a start that shows a text cut or spliced by a
+// program that takes no lock and rewrites the file while the reader starts. Then kills composers
+// at random points and says what each left and what the next start made of it. Exit status 1
+// when any count is not zero. Built for Linux and for Windows (run there under Wine too): the
+// roles are processes either way, forked here, started anew there.
 //
-//   exchange_stress [ROUNDS]     (2000 by default)
+//   exchange_stress [ROUNDS]                      (2000 by default)
+//   exchange_stress --unlocked-rewriter [ROUNDS]  that case alone
 #include "DropFile.h"
 
 #include <algorithm>
@@ -15,8 +18,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifdef _WIN32
@@ -64,6 +69,49 @@ bool Save(const PendingMessage& m)
     return WriteMessageFileTo(g_path, m.From, m.To, m.Message).has_value();
 }
 
+// Waits `micros` microseconds by the clock, finer than a sleep.
+void Pause(unsigned micros)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(micros);
+    while (std::chrono::steady_clock::now() < until) {
+    }
+}
+
+// What a program that takes no lock does: the file opened, cut to nothing and written again.
+void RewriteWithoutLock(const PendingMessage& m)
+{
+    std::ofstream(g_path, std::ios::binary | std::ios::trunc) << FormatMessageFile(m.From, m.To, m.Message);
+}
+
+// When a role did its part, by the clock every process of the machine shares, kept beside the
+// drop file for the round's parent: two numbers, its start and its end in nanoseconds.
+std::string TimesPath(const char* what)
+{
+    return g_path + "." + what + ".times";
+}
+
+long long Clock()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void KeepTimes(const char* what, long long start, long long end)
+{
+    std::ofstream(TimesPath(what)) << start << ' ' << end;
+}
+
+std::pair<long long, long long> TakeTimes(const char* what)
+{
+    std::pair<long long, long long> times{0, 0};
+    std::ifstream(TimesPath(what)) >> times.first >> times.second;
+    std::filesystem::remove(TimesPath(what));
+    return times;
+}
+
+// The time from the reader's read to its window on screen, where the text shows.
+constexpr unsigned kShowAfter = 1000;
+
 // The reader's start-up as Main does it: the existence test, the read, the decision.
 enum class Start { Shown, Nothing, Failed };
 Start ReaderStart(PendingMessage& shown)
@@ -84,6 +132,9 @@ Start ReaderStart(PendingMessage& shown)
 //   D  deletes the first message as shown: 0 deleted, 1 kept, 2 failed
 //   R  starts a reader that must show one of the messages: 0 shown, 3 torn, 4 failed, 5 nothing
 //   r  the same, where nothing shown is fine too: 0 for it
+//   V  starts a reader at once and shows what it read once its window would be up: 0 the first
+//      message shown, 6 the second, 5 nothing, 3 anything else (torn), 4 failed
+//   U  rewrites the file with the first message without a lock: 0
 struct Job {
     char action;
     std::vector<Spec> messages;
@@ -98,6 +149,22 @@ int RunJob(const Job& job)
     case 'D': {
         auto deleted = DeleteShownMessage(first, g_path);
         return !deleted ? 2 : *deleted == DeleteOutcome::Deleted ? 0 : 1;
+    }
+    case 'U': {
+        const long long start = Clock();
+        RewriteWithoutLock(first);
+        KeepTimes("rewrite", start, Clock());
+        return 0;
+    }
+    case 'V': {
+        PendingMessage shown;
+        const long long start = Clock();
+        const Start started = ReaderStart(shown);
+        KeepTimes("read", start, Clock());
+        Pause(kShowAfter);
+        if (started != Start::Shown)
+            return started == Start::Failed ? 4 : 5;
+        return shown == first ? 0 : shown == Message(job.messages.at(1)) ? 6 : 3;
     }
     default: {
         PendingMessage shown;
@@ -114,17 +181,15 @@ int RunJob(const Job& job)
     }
 }
 
-// Waits `micros` microseconds by the clock, finer than a sleep.
-void Pause(unsigned micros)
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(micros);
-    while (std::chrono::steady_clock::now() < until) {
-    }
-}
-
 unsigned SomePause(unsigned largest)
 {
     return std::uniform_int_distribution<unsigned>(0, largest)(g_random);
+}
+
+// A role's pause after the gate: a watched reader ('V') starts at once, the others at random.
+unsigned StartPause(const Job& job, unsigned spread)
+{
+    return job.action == 'V' ? 0 : SomePause(spread);
 }
 
 #ifdef _WIN32
@@ -205,7 +270,7 @@ std::vector<int> RunTogether(const std::vector<Job>& jobs, unsigned spread)
     const Gate gate = OpenGate(jobs.size());
     std::vector<HANDLE> processes;
     for (const Job& job : jobs)
-        processes.push_back(StartJob(job, gate, SomePause(spread)));
+        processes.push_back(StartJob(job, gate, StartPause(job, spread)));
     OpenWhenReady(gate, jobs.size());
     std::vector<int> statuses;
     for (HANDLE process : processes)
@@ -265,7 +330,7 @@ std::vector<int> RunTogether(const std::vector<Job>& jobs, unsigned spread)
     g_gate->store(0);
     std::vector<pid_t> children;
     for (const Job& job : jobs) {
-        const unsigned pause = SomePause(spread);
+        const unsigned pause = StartPause(job, spread);
         const pid_t pid = ::fork();
         if (pid == 0) {
             while (g_gate->load() == 0) {
@@ -373,6 +438,45 @@ void StartWhileDeleting(int round, Counts& c)
     c.failedDeletes += s[1] > 1;
 }
 
+// A reader starts with A waiting; at some point between its open and its window (its show), a
+// program that takes no lock rewrites the file with A2, A's first lines with more or fewer after
+// them. What it shows must be A whole, A2 whole or nothing: never a text cut short or spliced.
+// The one exception no reader can avoid: a read that ran while that program was still writing
+// sees the file as it stood then (counted apart, by the two processes' times).
+struct RewriteCounts {
+    int old = 0, rewritten = 0, nothing = 0, torn = 0, failed = 0;
+    int afterTheRead = 0, duringTheRead = 0, tornDuringTheRead = 0;
+    int Faults() const { return torn + failed; }
+};
+
+void StartWhileRewriting(int round, RewriteCounts& r)
+{
+    const Spec a = SomeSpec('A', round);
+    Spec a2 = SomeSpec('A', round);
+    if (a2.size + 500 > a.size && a2.size < a.size + 500)
+        a2.size = a.size + 500;  // a line or more apart, so the two differ
+    StartFrom(a);
+    const auto s = RunTogether({{'V', {a, a2}}, {'U', {a2}}}, kShowAfter + 200);
+    const auto read = TakeTimes("read"), rewrite = TakeTimes("rewrite");
+    const bool during = rewrite.first < read.second && read.first < rewrite.second;
+    r.afterTheRead += rewrite.first >= read.second;
+    r.duringTheRead += during;
+    r.old += s[0] == 0;
+    r.rewritten += s[0] == 6;
+    r.nothing += s[0] == 5;
+    (during ? r.tornDuringTheRead : r.torn) += s[0] == 3;
+    r.failed += s[0] == 4;
+}
+
+void PrintRewrites(const RewriteCounts& r)
+{
+    std::printf("a program without a lock rewrote the file while a reader started (after its read and before "
+                "its show %d times, during its read %d): A shown %d, the rewrite shown %d, nothing shown %d; a text "
+                "cut or spliced shown as whole %d, failed starts %d (a read that met the write midway and showed "
+                "what stood there then: %d, not counted)\n",
+                r.afterTheRead, r.duringTheRead, r.old, r.rewritten, r.nothing, r.torn, r.failed, r.tornDuringTheRead);
+}
+
 // A composer killed at a random point while it saves B over A. What may be left: A whole, B
 // whole, or a save that never finished, which the next start takes for no message. What must
 // never be: a start that shows anything else (the new bytes over the old as if whole), a file
@@ -423,9 +527,20 @@ int main(int argc, char** argv)
     if (argc > 5 && std::string(argv[1]) == "--job")
         return RunAsJob(argc, argv);
 #endif
-    const int rounds = argc > 1 ? std::atoi(argv[1]) : 2000;
+    const bool rewritesOnly = argc > 1 && std::string(argv[1]) == "--unlocked-rewriter";
+    const int rounds = argc > 1 + rewritesOnly ? std::atoi(argv[1 + rewritesOnly]) : 2000;
     const std::string folder = MakeFolder();
     g_path = (std::filesystem::path(folder) / "messages.dat").string();
+    RewriteCounts r;
+    if (rewritesOnly) {
+        for (int round = 0; round < rounds; ++round)
+            StartWhileRewriting(round, r);
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+        std::printf("%d rounds\n", rounds);
+        PrintRewrites(r);
+        return r.Faults() == 0 ? 0 : 1;
+    }
 
     Counts c;
     KillCounts k, small;
@@ -433,6 +548,7 @@ int main(int argc, char** argv)
         SaveWhileDeleting(round, c);
         StartWhileSaving(round, c);
         StartWhileDeleting(round, c);
+        StartWhileRewriting(round, r);
         KillWhileSaving(round, 150000, k);
         KillWhileSaving(round, 3000, small);
     }
@@ -448,6 +564,7 @@ int main(int argc, char** argv)
     std::printf("  mixed files    %5d   (two saves at once left no whole message)\n", c.mixedFiles);
     std::printf("  failed saves   %5d, failed deletes %d (reported failures; not counted as faults)\n", c.failedSaves,
                 c.failedDeletes);
+    PrintRewrites(r);
     for (const auto& [counts, what] : {std::pair{k, "messages up to 150 kB"}, std::pair{small, "messages up to 3 kB"}})
         std::printf("composer killed while saving %s: old message whole %d, new message whole %d, "
                     "unfinished and shown as no message %d; new bytes over the old shown as a message %d, "
@@ -455,6 +572,6 @@ int main(int argc, char** argv)
                     what, counts.old, counts.whole, counts.unfinished, counts.shownTorn, counts.zeroBytes,
                     counts.other);
     const int faults = c.lostSaves + c.wrongDeletes + c.tornShows + c.missedShows + c.failedStarts + c.mixedFiles +
-                       k.Faults() + small.Faults();
+                       r.Faults() + k.Faults() + small.Faults();
     return faults == 0 ? 0 : 1;
 }

@@ -8,6 +8,7 @@
 #include "ModalAnswerer.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -35,6 +36,7 @@ private slots:
     void exitAndDelete_data();
     void exitAndDelete();
     void closeBoxKeepsTheMessage();
+    void longSenderShownInPartDeletedWhole();
 };
 
 void DeleteMessageTests::initTestCase()
@@ -102,6 +104,33 @@ void DeleteMessageTests::closeBoxKeepsTheMessage()
     QVERIFY(window.close());
     QVERIFY(ended.isEmpty());
     QCOMPARE(FileNow(), shown);
+}
+
+// A sender and a recipient of a mebibyte each: the labels show their first characters, the
+// delete compares the whole values, and so removes this message and keeps one that differs
+// only past what the labels show.
+void DeleteMessageTests::longSenderShownInPartDeletedWhole()
+{
+    const std::string from = std::string(1 << 20, 'f'), to = "T" + std::string(1 << 20, 't');
+    for (const bool changedPastTheLabel : {false, true}) {
+        QVERIFY(WriteMessageFile(from, to, "Hi"));
+        const PendingMessage read = FileNow();
+        QCOMPARE(read.From, from);
+        Form1 window;
+        QSignalSpy ended(&window, &Form1::Ended);
+        window.PresentMessage(read);
+        const auto* lblFrom = window.findChild<QLabel*>(QStringLiteral("lblFrom"));
+        const auto* lblTo = window.findChild<QLabel*>(QStringLiteral("lblTo"));
+        // Each label's text is the value's start inside its two isolate marks.
+        QCOMPARE(lblFrom->text().mid(1, lblFrom->text().size() - 2), QString(kLabelCharacters, u'f'));
+        QCOMPARE(lblTo->text().size(), static_cast<qsizetype>(kLabelCharacters) + 2);
+        QCOMPARE(lblFrom->accessibleName(), QStringLiteral("From: ") + QString(kLabelCharacters, u'f'));
+        if (changedPastTheLabel)
+            QVERIFY(WriteMessageFile(from + "g", to, "Hi"));
+        window.findChild<QPushButton*>(QStringLiteral("Command3"))->click();
+        QCOMPARE(ended.count(), 1);
+        QCOMPARE(FileExists(MessageFilePath), changedPastTheLabel);
+    }
 }
 
 QTEST_MAIN(DeleteMessageTests)

@@ -57,6 +57,8 @@ class TextFillTests : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void coreTextEndsEveryLineWithCrLf_data();
+    void coreTextEndsEveryLineWithCrLf();
     void sameTextInBoundedBlocks_data();
     void sameTextInBoundedBlocks();
     void firstScreenfulThenTheRestAfterThePaint();
@@ -70,6 +72,35 @@ private slots:
 void TextFillTests::initTestCase()
 {
     QApplication::setApplicationName(QStringLiteral("Brieflet"));
+}
+
+// What a box's text becomes in the core and in a saved file: each line break CR LF, whatever
+// its kind, the rest in UTF-8 (a lone surrogate, which is no character, as U+FFFD).
+void TextFillTests::coreTextEndsEveryLineWithCrLf_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("core");
+    QTest::newRow("empty") << QString() << QByteArray();
+    QTest::newRow("no break") << QStringLiteral("Lunch at one") << QByteArray("Lunch at one");
+    QTest::newRow("LF") << QStringLiteral("a\nb\n") << QByteArray("a\r\nb\r\n");
+    QTest::newRow("CR LF stays one break") << QStringLiteral("a\r\nb") << QByteArray("a\r\nb");
+    QTest::newRow("separators") << QStringLiteral("a\u2029b\u2028c") << QByteArray("a\r\nb\r\nc");
+    QTest::newRow("CR before a separator") << QStringLiteral("a\r\u2029b\r\u2028c") << QByteArray("a\r\nb\r\nc");
+    QTest::newRow("lone CR kept") << QStringLiteral("a\rb\r") << QByteArray("a\rb\r");
+    QTest::newRow("CR CR LF") << QStringLiteral("a\r\r\nb") << QByteArray("a\r\r\nb");
+    QTest::newRow("empty lines") << QStringLiteral("\n\n\u2029\n") << QByteArray("\r\n\r\n\r\n\r\n");
+    QTest::newRow("not ASCII") << QStringLiteral("Grüße\n\U0001F4E8") << QByteArray("Gr\xC3\xBC\xC3\x9F" "e\r\n\xF0\x9F\x93\xA8");
+    const QString lone = QStringLiteral("a") + QChar(0xD83D) + QStringLiteral("\nb") + QChar(0xDCE8);
+    QTest::newRow("lone surrogates") << lone << QByteArray("a\xEF\xBF\xBD\r\nb\xEF\xBF\xBD");
+    const QString many = QStringLiteral("a\u2028").repeated(100000) + QStringLiteral("\n").repeated(100000);
+    QTest::newRow("many breaks") << many << QByteArray("a\r\n").repeated(100000) + QByteArray("\r\n").repeated(100000);
+}
+
+void TextFillTests::coreTextEndsEveryLineWithCrLf()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, core);
+    QCOMPARE(QByteArray::fromStdString(ToCoreText(text)), core);
 }
 
 // The blocks are bounded: the first lines one each, then about a block for every kBlockChars
