@@ -5,12 +5,12 @@
 #include "Module1.h"
 #include "ReaderWindow.h"
 
-#include <cstring>
 #include <string>
 
 int main(int argc, char** argv)
 {
-    if (const auto status = AnswerOnTerminal(ReadStartOptions(argc, argv), "brieflet",
+    const StartOptions options = ReadStartOptions(argc, argv);
+    if (const auto status = AnswerOnTerminal(options, "brieflet",
             "Usage: brieflet [--from-menu | --help | --version]\n"
             "Shows the message waiting in " + MessageFilePath + ", with commands to print it,\n"
             "save it as a text file or delete it; ends at once when none is waiting.\n"
@@ -20,5 +20,5 @@ int main(int argc, char** argv)
             "  --version    show the version and end"))
         return *status;
     SetProgramName(argv[0]);
-    return Main(argc > 1 && std::strcmp(argv[1], kFromMenuOption) == 0 ? Start::FromMenu : Start::Login);
+    return Main(options.FromMenu ? Start::FromMenu : Start::Login);
 }

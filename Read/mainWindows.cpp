@@ -1,5 +1,6 @@
 // Brieflet.exe, the reader: started without arguments, usually at login; its Start menu shortcut
 // passes --from-menu. Any other arguments are ignored.
+#include "CommandLine.h"
 #include "Module1.h"
 #include "ServicesWindows.h"
 #include "ReaderWindow.h"

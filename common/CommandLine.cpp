@@ -9,6 +9,7 @@
 StartOptions ReadStartOptions(int argc, const char* const* argv)
 {
     StartOptions options;
+    options.FromMenu = argc > 1 && argv[1] && std::string_view(argv[1]) == kFromMenuOption;
     for (int i = 1; i < argc && argv[i]; ++i) {
         const std::string_view argument = argv[i];
         if (argument == "--help")

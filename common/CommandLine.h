@@ -4,10 +4,14 @@
 #include <optional>
 #include <string_view>
 
+// The reader's menu entries pass this as its first argument; the login start passes nothing.
+inline constexpr char kFromMenuOption[] = "--from-menu";
+
 // What a program's arguments ask for, read in one pass before anything else is done.
 struct StartOptions {
-    bool Help = false;    // "--help": the usage on standard output, then the end
-    bool Version = false; // "--version": the program's name and version, then the end
+    bool Help = false;     // "--help": the usage on standard output, then the end
+    bool Version = false;  // "--version": the program's name and version, then the end
+    bool FromMenu = false; // kFromMenuOption as the first argument: started from a menu entry
 };
 
 StartOptions ReadStartOptions(int argc, const char* const* argv);

@@ -44,22 +44,22 @@ std::mt19937 g_random(20261222);
 
 // One message of one round: a role's letter and a size, from which every process makes the same
 // message, one that no other round or role writes, large enough to span several reads and writes.
-struct Spec {
+struct MessageRecipe {
     char role;
     int round;
     size_t size;
 };
 
-PendingMessage Message(const Spec& spec)
+PendingMessage Message(const MessageRecipe& recipe)
 {
-    const std::string name = std::string(1, spec.role) + std::to_string(spec.round);
-    PendingMessage m{name, "to " + std::to_string(spec.round), ""};
-    for (int line = 0; m.Message.size() < spec.size; ++line)
-        m.Message += (line ? "\r\n" : "") + name + " line " + std::to_string(line) + " " + std::string(60, spec.role);
+    const std::string name = std::string(1, recipe.role) + std::to_string(recipe.round);
+    PendingMessage m{name, "to " + std::to_string(recipe.round), ""};
+    for (int line = 0; m.Message.size() < recipe.size; ++line)
+        m.Message += (line ? "\r\n" : "") + name + " line " + std::to_string(line) + " " + std::string(60, recipe.role);
     return m;
 }
 
-Spec SomeSpec(char role, int round, size_t largest = 150000)
+MessageRecipe SomeMessage(char role, int round, size_t largest = 150000)
 {
     return {role, round, std::uniform_int_distribution<size_t>(100, largest)(g_random)};
 }
@@ -137,7 +137,7 @@ Start ReaderStart(PendingMessage& shown)
 //   U  rewrites the file with the first message without a lock: 0
 struct Job {
     char action;
-    std::vector<Spec> messages;
+    std::vector<MessageRecipe> messages;
 };
 
 int RunJob(const Job& job)
@@ -173,8 +173,8 @@ int RunJob(const Job& job)
             return 4;
         if (started == Start::Nothing)
             return job.action == 'r' ? 0 : 5;
-        for (const Spec& spec : job.messages)
-            if (shown == Message(spec))
+        for (const MessageRecipe& recipe : job.messages)
+            if (shown == Message(recipe))
                 return 0;
         return 3;
     }
@@ -227,9 +227,9 @@ HANDLE StartJob(const Job& job, const Gate& gate, unsigned pause)
     std::wstring line = L"exchange_stress --job " + std::to_wstring(GetCurrentProcessId()) + L" " +
                         std::to_wstring(gate.sequence) + L" " + std::to_wstring(pause) + L" " +
                         std::wstring(1, static_cast<wchar_t>(job.action));
-    for (const Spec& spec : job.messages)
-        line += L" " + std::wstring(1, static_cast<wchar_t>(spec.role)) + L" " + std::to_wstring(spec.round) + L" " +
-                std::to_wstring(spec.size);
+    for (const MessageRecipe& recipe : job.messages)
+        line += L" " + std::wstring(1, static_cast<wchar_t>(recipe.role)) + L" " + std::to_wstring(recipe.round) + L" " +
+                std::to_wstring(recipe.size);
     wchar_t self[MAX_PATH];
     GetModuleFileNameW(nullptr, self, MAX_PATH);
     STARTUPINFOW startup{};
@@ -281,10 +281,10 @@ std::vector<int> RunTogether(const std::vector<Job>& jobs, unsigned spread)
 }
 
 // A composer ended (TerminateProcess, as Task Manager does) `pause` microseconds into its save.
-void KillDuringSave(const Spec& spec, unsigned pause)
+void KillDuringSave(const MessageRecipe& recipe, unsigned pause)
 {
     const Gate gate = OpenGate(1);
-    HANDLE process = StartJob({'S', {spec}}, gate, 0);
+    HANDLE process = StartJob({'S', {recipe}}, gate, 0);
     OpenWhenReady(gate, 1);
     Pause(pause);
     TerminateProcess(process, 100);
@@ -351,11 +351,11 @@ std::vector<int> RunTogether(const std::vector<Job>& jobs, unsigned spread)
 }
 
 // A composer killed (SIGKILL) `pause` microseconds into its save.
-void KillDuringSave(const Spec& spec, unsigned pause)
+void KillDuringSave(const MessageRecipe& recipe, unsigned pause)
 {
     const pid_t pid = ::fork();
     if (pid == 0)
-        ::_exit(Save(Message(spec)) ? 0 : 1);
+        ::_exit(Save(Message(recipe)) ? 0 : 1);
     ::usleep(pause);
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
@@ -383,10 +383,10 @@ PendingMessage Now()
     return ReadPendingMessage(g_path).value_or(PendingMessage{"?", "?", "?"});
 }
 
-void StartFrom(const Spec& spec)
+void StartFrom(const MessageRecipe& recipe)
 {
     std::filesystem::remove(g_path);
-    Save(Message(spec));
+    Save(Message(recipe));
 }
 
 struct Counts {
@@ -397,7 +397,7 @@ struct Counts {
 // Two readers showed A; both press "Exit and Delete Message" while a composer saves B.
 void SaveWhileDeleting(int round, Counts& c)
 {
-    const Spec a = SomeSpec('A', round), b = SomeSpec('B', round);
+    const MessageRecipe a = SomeMessage('A', round), b = SomeMessage('B', round);
     StartFrom(a);
     const auto s = RunTogether({{'D', {a}}, {'D', {a}}, {'S', {b}}}, 300);
     const PendingMessage after = Now();
@@ -415,7 +415,7 @@ void SaveWhileDeleting(int round, Counts& c)
 // A reader starts while two composers save over A.
 void StartWhileSaving(int round, Counts& c)
 {
-    const Spec a = SomeSpec('A', round), b = SomeSpec('B', round), d = SomeSpec('C', round);
+    const MessageRecipe a = SomeMessage('A', round), b = SomeMessage('B', round), d = SomeMessage('C', round);
     StartFrom(a);
     const auto s = RunTogether({{'R', {a, b, d}}, {'S', {b}}, {'S', {d}}}, 300);
     c.tornShows += s[0] == 3;
@@ -430,7 +430,7 @@ void StartWhileSaving(int round, Counts& c)
 // A reader starts while another deletes the message it showed.
 void StartWhileDeleting(int round, Counts& c)
 {
-    const Spec a = SomeSpec('A', round);
+    const MessageRecipe a = SomeMessage('A', round);
     StartFrom(a);
     const auto s = RunTogether({{'r', {a}}, {'D', {a}}}, 200);
     c.tornShows += s[0] == 3;
@@ -451,8 +451,8 @@ struct RewriteCounts {
 
 void StartWhileRewriting(int round, RewriteCounts& r)
 {
-    const Spec a = SomeSpec('A', round);
-    Spec a2 = SomeSpec('A', round);
+    const MessageRecipe a = SomeMessage('A', round);
+    MessageRecipe a2 = SomeMessage('A', round);
     if (a2.size + 500 > a.size && a2.size < a.size + 500)
         a2.size = a.size + 500;  // a line or more apart, so the two differ
     StartFrom(a);
@@ -493,7 +493,7 @@ std::string FileBytes(const PendingMessage& m)
 
 void KillWhileSaving(int round, size_t largest, KillCounts& k)
 {
-    const Spec a = SomeSpec('A', round, largest), b = SomeSpec('B', round, largest);
+    const MessageRecipe a = SomeMessage('A', round, largest), b = SomeMessage('B', round, largest);
     StartFrom(a);
     KillDuringSave(b, SomePause(kKillWithin));
     std::string now;

@@ -83,9 +83,11 @@ wine_session_start() {
     fi
     DRIVE_C=$WINEPREFIX/drive_c
     local font
+    # Copied, not linked: Wine follows a link, and a delete through it would reach the machine's
+    # own file. A link Wine made there is removed first, never written through.
     for font in /usr/share/wine/fonts/*; do
         [ -e "$font" ] || continue
-        ln -sf "$font" "$DRIVE_C/windows/Fonts/$(basename "$font")"
+        cp --remove-destination "$font" "$DRIVE_C/windows/Fonts/$(basename "$font")"
     done
     # One server for the whole session, so that every start after the first is a warm one.
     "$WINESERVER" -p >/dev/null 2>&1
