@@ -31,6 +31,10 @@ constexpr std::u16string_view kEditLineBreak = u"\r\n";
 constexpr std::u16string_view kEditSoftBreak = u"\r\r\n";
 // RichEdit keeps each line break as one CR; a cut is one too, and the fill notes where.
 constexpr std::u16string_view kRichLineBreak = u"\r";
+// RichEdit lays out and keeps a paragraph's glyphs again for each row it wraps into (under Wine
+// a 1024-character paragraph takes some 370 bytes a character, one of 128 under 100), so a line
+// long enough to be cut goes in as paragraphs of at most this many characters.
+constexpr size_t kRichPieceChars = 128;
 
 bool IsRichEdit(HWND box)
 {
@@ -89,27 +93,54 @@ std::wstring RichText(HWND box)
     return text;
 }
 
+// Appends `piece` of a line that was cut to `text`, for RichEdit: in paragraphs of at most
+// kRichPieceChars characters, each after the last space or tab in it where there is one (never
+// between the halves of a surrogate pair), the cuts noted in `cuts` as positions from `at`.
+void AppendCutLine(std::u16string& text, std::u16string_view piece, size_t at, std::vector<size_t>& cuts)
+{
+    while (piece.size() > kRichPieceChars) {
+        size_t end = piece.find_last_of(u" \t", kRichPieceChars - 1);
+        end = end == std::u16string_view::npos || end == 0 ? kRichPieceChars : end + 1;
+        if (end == kRichPieceChars && piece[end - 1] >= 0xD800 && piece[end - 1] < 0xDC00)
+            --end;
+        text += piece.substr(0, end);
+        cuts.push_back(at + text.size());
+        text += kRichLineBreak;
+        piece.remove_prefix(end);
+    }
+    text += piece;
+}
+
 // The box's text for the next blocks of `blocks`, about `characters` characters and at most
-// kSliceLines lines, to go in at
-// position `at`; for RichEdit, notes where its cuts go in `cuts`.
-std::u16string NextText(TextBlocks& blocks, size_t characters, bool rich, size_t at, std::vector<size_t>& cuts)
+// kSliceLines lines (RichEdit: paragraphs), to go in at position `at`; for RichEdit, notes where
+// its cuts go in `cuts`. `cutLine` says whether the last block taken ended inside a line.
+std::u16string NextText(TextBlocks& blocks, size_t characters, bool rich, size_t at, std::vector<size_t>& cuts,
+                        bool& cutLine)
 {
     std::u16string text;
     size_t lines = 0;
     while (!blocks.AtEnd() && text.size() < characters && lines < kSliceLines) {
         const TextBlock block = blocks.Next();
         const size_t from = text.size();
-        text += block.text;
-        lines += static_cast<size_t>(std::count(block.text.begin(), block.text.end(), u'\r')) + 1;
+        const bool cut = block.end == BlockEnd::Cut;
+        if (rich && (cut || cutLine))
+            AppendCutLine(text, block.text, at, cuts);
+        else
+            text += block.text;
+        cutLine = cut;
         if (rich) {
             // A lone LF inside a line would be a line break to RichEdit as well; it is put in as
             // the CR that RichEdit would make of it, so that every break is one character.
             std::replace(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), u'\n', u'\r');
-            if (block.end == BlockEnd::Cut)
+            lines += static_cast<size_t>(std::count(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), u'\r')) + 1;
+            if (cut)
                 cuts.push_back(at + text.size());
             if (block.end != BlockEnd::TextEnd)
                 text += kRichLineBreak;
-        } else if (block.end == BlockEnd::LineBreak) {
+            continue;
+        }
+        lines += static_cast<size_t>(std::count(block.text.begin(), block.text.end(), u'\r')) + 1;
+        if (block.end == BlockEnd::LineBreak) {
             text += kEditLineBreak;
         } else if (block.end == BlockEnd::Cut) {
             text += kEditSoftBreak;
@@ -154,6 +185,7 @@ void EditFill::Start(HWND box, std::string_view utf8)
     length_ = 0;
     sliceChars_ = kFirstSliceChars;
     cuts_.clear();
+    cutLine_ = false;
     SetWindowTextW(box_, L"");
     PutBlocks(kFirstScreenfulChars);
 }
@@ -190,7 +222,7 @@ void EditFill::Finish()
 // Puts in blocks of about `characters` characters in all; true when the text is all in.
 bool EditFill::PutBlocks(size_t characters)
 {
-    const std::u16string text = NextText(*blocks_, characters, rich_, length_, cuts_);
+    const std::u16string text = NextText(*blocks_, characters, rich_, length_, cuts_, cutLine_);
     AppendToBox(box_, length_, text);
     length_ += text.size();
     if (!blocks_->AtEnd())
@@ -228,8 +260,9 @@ std::string EditFill::Text() const
         TextBlocks blocks(utf8_, kRichLineBreak);
         std::u16string filled;
         std::vector<size_t> again;
+        bool cutLine = false;
         while (!blocks.AtEnd())
-            filled += NextText(blocks, SIZE_MAX, true, filled.size(), again);
+            filled += NextText(blocks, SIZE_MAX, true, filled.size(), again, cutLine);
         cuts = CutsAfterChanges(filled, cuts_, held);
     }
     std::wstring text;

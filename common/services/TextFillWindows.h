@@ -54,4 +54,5 @@ private:
     size_t length_ = 0;                // characters put in so far
     size_t sliceChars_ = 0;            // the size of the next slice
     std::vector<size_t> cuts_;         // RichEdit: where the fill's own breaks are, in order
+    bool cutLine_ = false;             // the last block put in ended inside a line
 };
