@@ -3,8 +3,9 @@
  * until its message box holds the whole text (EXPECTED characters, as WM_GETTEXTLENGTH counts
  * them). Meanwhile it asks the box for its length every millisecond with SendMessageTimeout: the
  * longest answer is the longest turn of the reader's event loop while the text goes in. A run
- * waits at most CAP milliseconds for the whole text. Prints the medians of the first two, the
- * longest turn of all runs, in milliseconds, and the characters in at the end of the last run.
+ * waits at most CAP milliseconds for its window and for the whole text. Prints the medians of the
+ * first two (-1 for a window not shown within CAP), the longest turn of all runs, in milliseconds,
+ * and the characters in at the end of the last run.
  *   fill_timer RUNS PROGRAM EXPECTED CAP */
 #include <windows.h>
 
@@ -47,6 +48,14 @@ static double Now(void)
     return (double)counter.QuadPart * 1000.0 / (double)frequency.QuadPart;
 }
 
+static void End(PROCESS_INFORMATION* started)
+{
+    TerminateProcess(started->hProcess, 0);
+    WaitForSingleObject(started->hProcess, INFINITE);
+    CloseHandle(started->hThread);
+    CloseHandle(started->hProcess);
+}
+
 static LRESULT TimeOnce(const wchar_t* program, LRESULT expected, double cap, double* shown, double* whole,
                         double* turn)
 {
@@ -66,6 +75,11 @@ static LRESULT TimeOnce(const wchar_t* program, LRESULT expected, double cap, do
             fwprintf(stderr, L"%ls ended without a window\n", program);
             exit(1);
         }
+        if (search.window == NULL && Now() - start > cap) {
+            *shown = *whole = -1;
+            End(&started);
+            return 0;
+        }
     }
     *shown = Now() - start;
     HWND box = NULL;
@@ -83,10 +97,7 @@ static LRESULT TimeOnce(const wchar_t* program, LRESULT expected, double cap, do
         Sleep(1);
     }
     *whole = Now() - start;
-    TerminateProcess(started.hProcess, 0);
-    WaitForSingleObject(started.hProcess, INFINITE);
-    CloseHandle(started.hThread);
-    CloseHandle(started.hProcess);
+    End(&started);
     return (LRESULT)length;
 }
 
