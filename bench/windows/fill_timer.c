@@ -4,8 +4,9 @@
  * WM_GETTEXTLENGTH counts them; the box's own breaks where a long line is cut count too, so a
  * text of long lines counts as in a little before its last slice). Meanwhile it asks the box for its length every millisecond with SendMessageTimeout: the
  * longest answer is the longest turn of the reader's event loop while the text goes in. A run
- * waits at most CAP milliseconds for the whole text. Prints the medians of the first two, the
- * longest turn of all runs, in milliseconds, and the characters in at the end of the last run.
+ * waits at most CAP milliseconds for its window and for the whole text. Prints the medians of the
+ * first two (-1 for a window not shown within CAP), the longest turn of all runs, in milliseconds,
+ * and the characters in at the end of the last run.
  *   fill_timer RUNS PROGRAM EXPECTED CAP */
 #include <windows.h>
 
@@ -48,6 +49,14 @@ static double Now(void)
     return (double)counter.QuadPart * 1000.0 / (double)frequency.QuadPart;
 }
 
+static void End(PROCESS_INFORMATION* started)
+{
+    TerminateProcess(started->hProcess, 0);
+    WaitForSingleObject(started->hProcess, INFINITE);
+    CloseHandle(started->hThread);
+    CloseHandle(started->hProcess);
+}
+
 static LRESULT TimeOnce(const wchar_t* program, LRESULT expected, double cap, double* shown, double* whole,
                         double* turn)
 {
@@ -67,6 +76,11 @@ static LRESULT TimeOnce(const wchar_t* program, LRESULT expected, double cap, do
             fwprintf(stderr, L"%ls ended without a window\n", program);
             exit(1);
         }
+        if (search.window == NULL && Now() - start > cap) {
+            *shown = *whole = -1;
+            End(&started);
+            return 0;
+        }
     }
     *shown = Now() - start;
     HWND box = NULL;
@@ -84,10 +98,7 @@ static LRESULT TimeOnce(const wchar_t* program, LRESULT expected, double cap, do
         Sleep(1);
     }
     *whole = Now() - start;
-    TerminateProcess(started.hProcess, 0);
-    WaitForSingleObject(started.hProcess, INFINITE);
-    CloseHandle(started.hThread);
-    CloseHandle(started.hProcess);
+    End(&started);
     return (LRESULT)length;
 }
 
