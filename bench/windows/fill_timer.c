@@ -1,7 +1,8 @@
 /* Runs inside Wine: starts the reader RUNS times with the drop file that waits, and times each
  * start with the performance counter from CreateProcess until its window is visible, and then
- * until its message box holds the whole text (EXPECTED characters, as WM_GETTEXTLENGTH counts
- * them). Meanwhile it asks the box for its length every millisecond with SendMessageTimeout: the
+ * until its message box (an EDIT or a RichEdit) holds the whole text (EXPECTED characters, as
+ * WM_GETTEXTLENGTH counts them; the box's own breaks where a long line is cut count too, so a
+ * text of long lines counts as in a little before its last slice). Meanwhile it asks the box for its length every millisecond with SendMessageTimeout: the
  * longest answer is the longest turn of the reader's event loop while the text goes in. A run
  * waits at most CAP milliseconds for its window and for the whole text. Prints the medians of the
  * first two (-1 for a window not shown within CAP), the longest turn of all runs, in milliseconds,
@@ -32,7 +33,7 @@ static BOOL CALLBACK IsItsWindow(HWND window, LPARAM parameter)
 static BOOL CALLBACK IsMessageBox(HWND child, LPARAM parameter)
 {
     wchar_t name[16];
-    if (GetClassNameW(child, name, 16) && _wcsicmp(name, L"Edit") == 0
+    if (GetClassNameW(child, name, 16) && (_wcsicmp(name, L"Edit") == 0 || _wcsicmp(name, L"RichEdit50W") == 0)
         && (GetWindowLongW(child, GWL_STYLE) & ES_MULTILINE)) {
         *(HWND*)parameter = child;
         return FALSE;
