@@ -74,6 +74,10 @@ for arch in "${arches[@]}"; do
     python3 "$source_dir/bench/window/make_drop_files.py" "$work/drops" $((16 * 1024 * 1024)) >"$work/cases"
     echo "$arch: the reader's window by message under Wine, median of $fill_runs starts (ms; all in: cap $fill_cap s):"
     printf '  %-34s %8s %7s %9s %9s\n' "" shown "/ 1 KB" "all in" "max turn"
+    # One start first, not counted: the first window of a session loads what every later start
+    # finds loaded (the message box's DLL among it), which would make the 1 KB base slow.
+    cp "$work/drops/text_1k.dat" "$drop"
+    "$wine" "$probes/fill_timer.exe" 1 "$program" 0 $((fill_cap * 1000)) >/dev/null
     base=""
     while read -r name label; do
         cp "$work/drops/$name.dat" "$drop"
