@@ -13,6 +13,7 @@
 #include <shlobj.h>
 #include <winspool.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -103,10 +104,24 @@ Capture CaptureClientArea(HWND window)
     return capture;
 }
 
+// RichEdit keeps a few kilobytes for every paragraph it holds (under Wine: para, row and run
+// records and the glyphs of each run), the EDIT a few dozen bytes for each line. A message of more
+// lines than this goes into an EDIT, so that a drop file of millions of short or empty lines
+// cannot exhaust the memory; any other goes into RichEdit, whose cost for each insertion does not
+// grow with the text it already holds.
+constexpr size_t kRichEditLines = 256 * 1024;
+
+TextBoxControl MessageBoxFor(std::string_view text)
+{
+    // Every line break of a message text ends with LF, and RichEdit takes a lone LF as one too.
+    const auto lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+    return lines > kRichEditLines ? TextBoxControl::Edit : TextBoxControl::RichEdit;
+}
+
 } // namespace
 
-Form1::Form1()
-    : Form(form, BRIEFLET_BANNER_BITMAP)
+Form1::Form1(TextBoxControl messageBox)
+    : Form(form, BRIEFLET_BANNER_BITMAP, messageBox)
 {
 }
 
@@ -236,7 +251,7 @@ void Form1::Command2_Click()
         ShowMessageBox(Window(), kFileAlreadyExistsPrompt);
         return;
     }
-    SaveTextFile(Control(Text1), path);
+    SaveTextFile(Window(), fill_, path);
 }
 
 void Form1::Command3_Click()
@@ -251,7 +266,7 @@ void Form1::Command3_Click()
 
 int RunReaderWindow(const PendingMessage& message)
 {
-    Form1 window;
+    Form1 window(MessageBoxFor(message.Message));
     window.PresentMessage(message);
     // Ends here only through the close box, which leaves the message for the next start.
     return window.Run();

@@ -11,7 +11,8 @@
 
 class Form1 final : public Form {
 public:
-    Form1();
+    // `messageBox` is the kind of box the message goes into.
+    explicit Form1(TextBoxControl messageBox);
 
     // Fills the window with the message and shows it modeless; returns at once.
     void PresentMessage(const PendingMessage& message);

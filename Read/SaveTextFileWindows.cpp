@@ -3,19 +3,18 @@
 #include "FileSystem.h"
 #include "Prompts.h"
 #include "ServicesWindows.h"
-#include "TextFillWindows.h"
 #include "TextCodec.h"
+#include "TextFillWindows.h"
 
 #include <new>
 
 // The name was found free a moment ago, but nothing reserves it: the file is created
 // exclusively, so a name taken since is refused like one taken before.
-void SaveTextFile(HWND box, const std::string& path)
+void SaveTextFile(HWND window, const EditFill& box, const std::string& path)
 {
-    HWND window = GetParent(box);
     Status written;
     try {
-        std::string text = WithCrLf(EditText(box));
+        std::string text = WithCrLf(box.Text());
         text += "\r\n";
         written = WriteNewFile(path, EncodeFileText(text));
     } catch (const std::bad_alloc&) {

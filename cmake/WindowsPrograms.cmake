@@ -89,6 +89,11 @@ function(brieflet_windows_program target ui namespace window_rc)
     target_compile_definitions(${target} PRIVATE UNICODE _UNICODE)
     target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-municode>)
     target_link_options(${target} PRIVATE -municode)
+    # A 32-bit program gets 4 GB of address space on 64-bit Windows (2 GB without this flag):
+    # room for the message box's layout of a long message.
+    if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+        target_link_options(${target} PRIVATE -Wl,--large-address-aware)
+    endif()
     target_link_libraries(${target} PRIVATE brieflet_services ${system_libraries} brieflet_warnings)
     set_target_properties(${target} PROPERTIES WIN32_EXECUTABLE ON)
     # The version the resource scripts carry (a source property set elsewhere would reach only

@@ -5,3 +5,9 @@
 # under Wine).
 set(CMAKE_SYSTEM_PROCESSOR i686)
 include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64-common.cmake)
+
+# Every Windows the programs are for (Windows 10 and 11; Windows 8 already required it) has SSE2,
+# so the 32-bit programs use it as the 64-bit ones do: the scans of a long message are vectorised
+# and floating point is SSE's.
+set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse")
+set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")

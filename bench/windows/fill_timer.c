@@ -1,10 +1,12 @@
 /* Runs inside Wine: starts the reader RUNS times with the drop file that waits, and times each
  * start with the performance counter from CreateProcess until its window is visible, and then
- * until its message box holds the whole text (EXPECTED characters, as WM_GETTEXTLENGTH counts
- * them). Meanwhile it asks the box for its length every millisecond with SendMessageTimeout: the
+ * until its message box (an EDIT or a RichEdit) holds the whole text (EXPECTED characters, as
+ * WM_GETTEXTLENGTH counts them; the box's own breaks where a long line is cut count too, so a
+ * text of long lines counts as in a little before its last slice). Meanwhile it asks the box for its length every millisecond with SendMessageTimeout: the
  * longest answer is the longest turn of the reader's event loop while the text goes in. A run
- * waits at most CAP milliseconds for the whole text. Prints the medians of the first two, the
- * longest turn of all runs, in milliseconds, and the characters in at the end of the last run.
+ * waits at most CAP milliseconds for its window and for the whole text. Prints the medians of the
+ * first two (-1 for a window not shown within CAP), the longest turn of all runs, in milliseconds,
+ * and the characters in at the end of the last run.
  *   fill_timer RUNS PROGRAM EXPECTED CAP */
 #include <windows.h>
 
@@ -31,7 +33,7 @@ static BOOL CALLBACK IsItsWindow(HWND window, LPARAM parameter)
 static BOOL CALLBACK IsMessageBox(HWND child, LPARAM parameter)
 {
     wchar_t name[16];
-    if (GetClassNameW(child, name, 16) && _wcsicmp(name, L"Edit") == 0
+    if (GetClassNameW(child, name, 16) && (_wcsicmp(name, L"Edit") == 0 || _wcsicmp(name, L"RichEdit50W") == 0)
         && (GetWindowLongW(child, GWL_STYLE) & ES_MULTILINE)) {
         *(HWND*)parameter = child;
         return FALSE;
@@ -45,6 +47,14 @@ static double Now(void)
     QueryPerformanceCounter(&counter);
     QueryPerformanceFrequency(&frequency);
     return (double)counter.QuadPart * 1000.0 / (double)frequency.QuadPart;
+}
+
+static void End(PROCESS_INFORMATION* started)
+{
+    TerminateProcess(started->hProcess, 0);
+    WaitForSingleObject(started->hProcess, INFINITE);
+    CloseHandle(started->hThread);
+    CloseHandle(started->hProcess);
 }
 
 static LRESULT TimeOnce(const wchar_t* program, LRESULT expected, double cap, double* shown, double* whole,
@@ -66,6 +76,11 @@ static LRESULT TimeOnce(const wchar_t* program, LRESULT expected, double cap, do
             fwprintf(stderr, L"%ls ended without a window\n", program);
             exit(1);
         }
+        if (search.window == NULL && Now() - start > cap) {
+            *shown = *whole = -1;
+            End(&started);
+            return 0;
+        }
     }
     *shown = Now() - start;
     HWND box = NULL;
@@ -83,10 +98,7 @@ static LRESULT TimeOnce(const wchar_t* program, LRESULT expected, double cap, do
         Sleep(1);
     }
     *whole = Now() - start;
-    TerminateProcess(started.hProcess, 0);
-    WaitForSingleObject(started.hProcess, INFINITE);
-    CloseHandle(started.hThread);
-    CloseHandle(started.hProcess);
+    End(&started);
     return (LRESULT)length;
 }
 

@@ -8,7 +8,8 @@
 # for the same architecture.
 # Then, for each message of window/make_drop_files.py (1 KB to the limit of 16 MiB, every shape),
 # the time to the reader's visible window against the 1 KB message's, the time until its box
-# holds the whole text, and the longest turn of its event loop meanwhile (fill_timer.c).
+# holds the whole text, and the longest turn of its event loop meanwhile (fill_timer.c); a window
+# not shown within the cap is reported as such.
 #   bench/windows/windows.sh [BUILD_DIR]     (RUNS=30 window starts, EXIT_RUNS=100 silent starts,
 #                                             FILL_RUNS=1 starts per message, FILL_CAP=30 s
 #                                             at most for the whole text to go in)
@@ -29,7 +30,10 @@ for tool in x86_64-w64-mingw32-gcc-posix Xvfb; do
     command -v "$tool" >/dev/null || { echo "needs $tool" >&2; exit 2; }
 done
 if [ ! -f "$reader" ]; then
-    "$source_dir/tests/windows/programs/build_programs.sh" cmake "$source_dir" "$programs"
+    # From the sources the build was made from, which are not these when the build is of an
+    # earlier revision (bench/build_revision.sh).
+    built_from=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
+    "$built_from/tests/windows/programs/build_programs.sh" cmake "$built_from" "$programs"
 fi
 
 . "$source_dir/tests/support/xvfb.sh"
@@ -70,6 +74,10 @@ for arch in "${arches[@]}"; do
     python3 "$source_dir/bench/window/make_drop_files.py" "$work/drops" $((16 * 1024 * 1024)) >"$work/cases"
     echo "$arch: the reader's window by message under Wine, median of $fill_runs starts (ms; all in: cap $fill_cap s):"
     printf '  %-34s %8s %7s %9s %9s\n' "" shown "/ 1 KB" "all in" "max turn"
+    # One start first, not counted: the first window of a session loads what every later start
+    # finds loaded (the message box's DLL among it), which would make the 1 KB base slow.
+    cp "$work/drops/text_1k.dat" "$drop"
+    "$wine" "$probes/fill_timer.exe" 1 "$program" 0 $((fill_cap * 1000)) >/dev/null
     base=""
     while read -r name label; do
         cp "$work/drops/$name.dat" "$drop"
@@ -81,6 +89,10 @@ text = text[:-2] if text.endswith(b"\r\n") else text[:-1] if text.endswith(b"\r"
 print(len(re.sub(rb"\r(?!\n)", b"\r\n", text)))' "$drop")
         read -r shown whole turn in < <("$wine" "$probes/fill_timer.exe" "$fill_runs" "$program" "$expected" \
             $((fill_cap * 1000)) | tr -d '\r')
+        if awk -v a="$shown" 'BEGIN { exit !(a < 0) }'; then
+            printf '  %-34s %8s\n' "$label" "no window within $fill_cap s"
+            continue
+        fi
         [ -n "$base" ] || base=$shown
         ratio=$(awk -v a="$shown" -v b="$base" 'BEGIN { printf "%.2f", a / b }')
         whole=$(awk -v w="$whole" -v in_="$in" -v all="$expected" \

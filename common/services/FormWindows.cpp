@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include <commctrl.h>
+#include <richedit.h>
 
 namespace {
 
@@ -150,9 +151,26 @@ ControlClass ClassFor(ControlKind kind)
     return {L"STATIC", 0, 0};
 }
 
+// RichEdit's window class, registered by msftedit.dll from the system folder; empty when that
+// cannot be loaded. Loaded once, with the first window that asks for it, and kept.
+const wchar_t* RichEditClass()
+{
+    static const bool loaded = LoadLibraryExW(L"msftedit.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32) != nullptr;
+    return loaded ? L"RICHEDIT50W" : nullptr;
+}
+
+// A RichEdit box as the EDIT would be: plain text only (pastes and drops come in as text, no
+// formatting, no objects), no link detection, no limit of its own.
+void MakePlainTextBox(HWND box)
+{
+    SendMessageW(box, EM_SETTEXTMODE, TM_PLAINTEXT | TM_MULTILEVELUNDO | TM_MULTICODEPAGE, 0);
+    SendMessageW(box, EM_AUTOURLDETECT, FALSE, 0);
+    SendMessageW(box, EM_EXLIMITTEXT, 0, 0x7FFFFFFE);
+}
+
 } // namespace
 
-Form::Form(const FormLayout& layout, int banner)
+Form::Form(const FormLayout& layout, int banner, TextBoxControl textBoxes)
     : layout_(layout)
     , banner_(banner)
 {
@@ -168,7 +186,7 @@ Form::Form(const FormLayout& layout, int banner)
         std::fprintf(stderr, "cannot create the window (error %lu)\n", GetLastError());
         return;
     }
-    CreateControls();
+    CreateControls(textBoxes);
     NameBoxes();
     Lay(WindowDpi(window_), nullptr);
 }
@@ -198,16 +216,25 @@ Form::~Form()
         DeleteObject(brush);
 }
 
-void Form::CreateControls()
+void Form::CreateControls(TextBoxControl textBoxes)
 {
+    const wchar_t* richEdit = textBoxes == TextBoxControl::RichEdit ? RichEditClass() : nullptr;
     // The form lists its controls from the bottom of the stacking order up; each one is raised
     // above those before it, so overlapping edges lie as in the form.
     for (const ControlLayout& control : layout_.controls) {
-        const ControlClass type = ClassFor(control.kind);
+        ControlClass type = ClassFor(control.kind);
+        const bool rich = control.kind == ControlKind::TextBox && richEdit != nullptr;
+        if (rich) {
+            // The scroll bar stays, disabled while the text fits, as on the EDIT.
+            type.name = richEdit;
+            type.style |= ES_DISABLENOSCROLL;
+        }
         HWND handle = CreateWindowExW(type.exStyle, type.name, WideFromUtf8(control.caption).c_str(),
                                       WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | type.style, 0, 0, 0, 0, window_,
                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(control.id)), Instance(), nullptr);
-        if (control.kind == ControlKind::LineEdit || control.kind == ControlKind::TextBox)
+        if (rich)
+            MakePlainTextBox(handle);
+        else if (control.kind == ControlKind::LineEdit || control.kind == ControlKind::TextBox)
             SendMessageW(handle, EM_SETLIMITTEXT, 0, 0);  // no limit of our own
         if (control.kind == ControlKind::LineEdit)
             SetWindowSubclass(handle, LineProcedure, 1, 0);

@@ -5,7 +5,8 @@
 // box, and the keyboard of the form: Tab and Shift+Tab follow the tab order, Enter presses the
 // focused button and starts a new line in a multi-line box, and Enter elsewhere and Esc press
 // nothing (no button is a default or cancel button). A single-line box holds one line: line
-// breaks pasted or put into it become spaces. What a button does is the subclass's.
+// breaks pasted or put into it become spaces. A multi-line box is the system's EDIT, or a
+// RichEdit kept to plain text where the form asks for it. What a button does is the subclass's.
 
 #include "FormLayout.h"
 
@@ -19,11 +20,16 @@
 
 #include <oleacc.h>
 
+// The control a form's multi-line boxes are: the EDIT, or RichEdit (msftedit.dll, loaded when the
+// window is made) in plain-text mode, which takes a long text at a steady rate. Where msftedit.dll
+// cannot be loaded, the box is an EDIT.
+enum class TextBoxControl { Edit, RichEdit };
+
 class Form {
 public:
     // `banner` is the bitmap resource the picture box shows, `banner` + 1 the same drawn at twice
     // the size, shown at 192 DPI and more. The window is created hidden.
-    Form(const FormLayout& layout, int banner);
+    Form(const FormLayout& layout, int banner, TextBoxControl textBoxes = TextBoxControl::Edit);
     virtual ~Form();
     Form(const Form&) = delete;
     Form& operator=(const Form&) = delete;
@@ -53,7 +59,7 @@ private:
     static LRESULT CALLBACK PictureProcedure(HWND picture, UINT message, WPARAM wParam, LPARAM lParam,
                                              UINT_PTR, DWORD_PTR form);
     LRESULT Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    void CreateControls();
+    void CreateControls(TextBoxControl textBoxes);
     void NameBoxes();
     void Lay(UINT dpi, const RECT* suggested);
     void FitFont(UINT dpi);

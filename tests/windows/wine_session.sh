@@ -92,6 +92,9 @@ wine_session_start() {
     # One server for the whole session, so that every start after the first is a warm one.
     "$WINESERVER" -p >/dev/null 2>&1
     wine_reg 'HKCU\Software\Wine\X11 Driver' Managed N
+    # A program that crashes ends with its backtrace on stderr, instead of waiting behind a crash
+    # dialog that nobody answers.
+    wine_reg 'HKCU\Software\Wine\WineDbg' ShowCrashDialog 0 REG_DWORD
     wine_set_dpi "$dpi"
     # Wine's frames and message boxes have Tahoma as their message font; make sure it is there.
     [ -e "$DRIVE_C/windows/Fonts/tahoma.ttf" ] || wine_session_fail "Wine's fonts are missing (fonts-wine)"

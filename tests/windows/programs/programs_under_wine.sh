@@ -476,6 +476,38 @@ whole_text() {
     [ ! -e "$drop" ] || fail "the drop file is still there"
 }
 
+# A line longer than a block goes into the box cut into blocks (common/TextBlocks.h); the saved
+# text holds none of those cuts, neither as the box was filled nor after the user typed into it,
+# and a lone LF inside a line is saved as a line break. In the box, Enter starts a new line and
+# Tab leaves it without typing a tab.
+long_line() {
+    begin "a long line saved without the fill's cuts"
+    local line="" i
+    for i in $(seq 1 400); do line+="word$i "; done
+    rm -f "$DRIVE_C/long.txt" "$DRIVE_C/typed.txt"
+    printf '[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=%s\r\na\nb\r\nend\r\n' "$line" >"$drop"
+    start "$reader"
+    form_shown "reader" || return
+    run_driver click reader Command2
+    expect $'type Text Files (*.txt)\nname ' save-as 'C:\long.txt'
+    expect "File written successfully!" box Done
+    same_bytes "$DRIVE_C/long.txt" "$line"$'\r\na\r\nb\r\nend\r\n' "the saved long line"
+    run_driver key shift-tab
+    run_driver key shift-tab
+    expect Text1 focus reader
+    run_driver type "x"
+    run_driver key enter
+    run_driver key tab
+    expect Command1 focus reader
+    run_driver click reader Command2
+    expect $'type Text Files (*.txt)\nname long.txt' save-as 'C:\typed.txt'
+    expect "File written successfully!" box Done
+    same_bytes "$DRIVE_C/typed.txt" $'x\r\n'"$line"$'\r\na\r\nb\r\nend\r\n' "the long line saved after typing"
+    run_driver close
+    ended
+    rm -f "$drop"
+}
+
 # --- the run --------------------------------------------------------------------------------
 
 xvfb_start "$work/xvfb.log" || exit 1
@@ -497,6 +529,7 @@ silent_start
 menu_start
 delete_refused_empties
 whole_text
+long_line
 layout 96 "257x326 at 168,36" "257x335 at 168,36"
 layout 144 "386x489 at 252,54" "386x503 at 252,54"
 layout 192 "514x652 at 336,72" "514x670 at 336,72"
