@@ -223,8 +223,8 @@ std::string_view MessageBytes(std::string_view bytes, size_t start)
 std::string JoinedLines(std::string_view text)
 {
     std::string out;
-    // Room for every lone CR to become CR LF, faulted in at once; a line read as Windows-1252 may
-    // grow it further.
+    // Room for every lone CR to become CR LF, faulted in before it is written; a line read as
+    // Windows-1252 may grow it further.
     out.reserve(2 * text.size());
     AdviseLargeBuffer(out.data(), out.capacity());
     PrefaultLargeBuffer(out.data(), out.capacity());
