@@ -74,11 +74,7 @@ WindowModulePreload::WindowModulePreload(bool start)
         return;
     try {
         preloading = std::thread([path = std::move(path)] {
-            void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-            if (module == nullptr)
-                return;
-            if (auto prepare = reinterpret_cast<BriefletPrepareFn>(::dlsym(module, BRIEFLET_PREPARE)))
-                prepare();
+            ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         });
     } catch (const std::system_error&) {
         // No thread to be had (a process limit, say): the module is loaded when it is needed.

@@ -41,11 +41,6 @@ extern "C" __attribute__((visibility("default"))) int BriefletRunReader(const ch
     }
 }
 
-extern "C" __attribute__((visibility("default"))) void BriefletPrepare()
-{
-    PrepareWindowProgram();
-}
-
 extern "C" __attribute__((visibility("default"))) int BriefletReportFailure(const char* argv0, const BriefletFailure* failure)
 {
     const auto application = StartWindowProgram(argv0, programName);

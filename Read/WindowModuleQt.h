@@ -30,10 +30,6 @@ struct BriefletFailure {
 // The message's texts must stay as they are until it returns: the
 // window keeps the message text where it is rather than copy it.
 typedef int (*BriefletRunReaderFn)(const char* argv0, const BriefletMessage* message);
-// Gets ready, on any thread and before the window's call, what the window's start needs and needs
-// no application for (the font configuration): the program calls it on a thread of its own while
-// it reads a long drop file.
-typedef void (*BriefletPrepareFn)(void);
 // Shows the platform error report; returns the exit status (1).
 typedef int (*BriefletReportFailureFn)(const char* argv0, const BriefletFailure* failure);
 // Tells in a message box that no message is waiting (a start from a menu entry); returns the
@@ -46,5 +42,4 @@ inline constexpr char kNothingWaiting[] = "No message is waiting.";
 
 #define BRIEFLET_RUN_READER "BriefletRunReader"
 #define BRIEFLET_REPORT_FAILURE "BriefletReportFailure"
-#define BRIEFLET_PREPARE "BriefletPrepare"
 #define BRIEFLET_TELL_NOTHING_WAITING "BriefletTellNothingWaiting"

@@ -116,9 +116,9 @@ uint64_t LoneCrs(const char* p)
 // vector instructions (written over the text's indexes, it stays a byte loop ten times slower).
 constexpr size_t kScanBlock = 64;
 
-// Whether a CR of `text` but its last byte has no LF after it; with `orNotAscii`, also whether
-// any byte is not ASCII.
-bool HasLoneCrButLast(std::string_view text, bool orNotAscii = false)
+// Where the first CR of `text` but its last byte lies that has no LF after it, or with
+// `orNotAscii` the first byte beyond ASCII if that comes first; npos for neither.
+size_t FirstLoneCrButLast(std::string_view text, bool orNotAscii = false)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const unsigned char high = orNotAscii ? 0x80 : 0;
@@ -129,20 +129,26 @@ bool HasLoneCrButLast(std::string_view text, bool orNotAscii = false)
         for (size_t k = 0; k < kScanBlock; ++k)
             found |= (block[k] & high) | ((block[k] == '\r') & (block[k + 1] != '\n'));
         if (found != 0)
-            return true;
+            break;
     }
     for (; i < text.size(); ++i) {
         if ((p[i] & high) != 0 || (i + 1 < text.size() && IsLoneCr(text, i)))
-            return true;
+            return i;
     }
-    return false;
+    return npos;
 }
 
 // Whether `text` is its own message text but perhaps a lone CR at its very end: valid UTF-8,
-// every other CR followed by its LF. Plain ASCII, the common case, is decided in one pass.
+// every other CR followed by its LF. Plain ASCII, the common case, is decided in one pass, and
+// so is a text with a lone CR before any byte beyond ASCII.
 bool ReadsAsItStands(std::string_view text)
 {
-    return !HasLoneCrButLast(text, true) || (LengthDecodedAsIs(text) == text.size() && !HasLoneCrButLast(text));
+    const size_t first = FirstLoneCrButLast(text, true);
+    if (first == npos)
+        return true;
+    if (text[first] == '\r')
+        return false;
+    return LengthDecodedAsIs(text) == text.size() && FirstLoneCrButLast(text.substr(first)) == npos;
 }
 
 // Writes `run`, whole lines that read as themselves, to `to` with an LF after each lone CR; the
@@ -217,8 +223,8 @@ std::string_view MessageBytes(std::string_view bytes, size_t start)
 std::string JoinedLines(std::string_view text)
 {
     std::string out;
-    // Room for every lone CR to become CR LF, faulted in at once; a line read as Windows-1252 may
-    // grow it further.
+    // Room for every lone CR to become CR LF, faulted in before it is written; a line read as
+    // Windows-1252 may grow it further.
     out.reserve(2 * text.size());
     AdviseLargeBuffer(out.data(), out.capacity());
     PrefaultLargeBuffer(out.data(), out.capacity());

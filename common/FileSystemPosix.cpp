@@ -306,15 +306,15 @@ Result<size_t> ReadFullyAt(int fd, char* buffer, size_t size, size_t offset, con
     return filled;
 }
 
-// Reads on into `bytes` from its end, at the same offset of the file, until it holds `room` bytes
-// or the file ends. The string's new memory is read into straight away, never filled with zeros
-// first.
-Status ReadOnInto(std::string& bytes, size_t room, int fd, const std::string& path)
+// Reads on into `bytes` from its end, which holds the file's byte `bytes.size() - lead`, until it
+// holds `room` bytes or the file ends. The string's new memory is read into straight away, never
+// filled with zeros first.
+Status ReadOnInto(std::string& bytes, size_t room, size_t lead, int fd, const std::string& path)
 {
     std::optional<Failure> failure;
     const size_t filled = bytes.size();
     bytes.resize_and_overwrite(room, [&](char* buffer, size_t size) {
-        auto n = ReadFullyAt(fd, buffer + filled, size - filled, filled, path);
+        auto n = ReadFullyAt(fd, buffer + filled, size - filled, filled - lead, path);
         if (!n) {
             failure = n.error();
             return filled;
@@ -334,20 +334,26 @@ Result<std::string> ReadContent(const SharedFile& file, const std::string& path)
     const Failure tooLarge{"read", path, "It is larger than 16 MiB, more than any message"};
     if (file.info.st_size < 0 || static_cast<unsigned long long>(file.info.st_size) > kLargestDropFile)
         return std::unexpected(tooLarge);
-    std::string content;
     // One byte more than the size, so that a file grown since its size was taken shows.
-    size_t room = static_cast<size_t>(file.info.st_size) + 1;
-    content.reserve(room);
+    size_t wanted = static_cast<size_t>(file.info.st_size) + 1;
+    std::string content;
+    content.reserve(kCacheLine + wanted);
     AdviseLargeBuffer(content.data(), content.capacity());
-    PrefaultLargeBuffer(content.data(), room);
+    PrefaultLargeBuffer(content.data(), content.capacity());
+    // The file's first byte goes to the start of a cache line, where the system copies fastest;
+    // the few bytes before it are dropped once the file is in.
+    const size_t lead = CacheLineGap(content.data());
+    content.resize(lead);
     for (;;) {
-        if (auto read = ReadOnInto(content, room, file.fd.get(), path); !read)
+        if (auto read = ReadOnInto(content, lead + wanted, lead, file.fd.get(), path); !read)
             return std::unexpected(read.error());
-        if (content.size() < room)
+        if (content.size() < lead + wanted) {
+            content.erase(0, lead);
             return content;
-        if (room > kLargestDropFile)
+        }
+        if (wanted > kLargestDropFile)
             return std::unexpected(tooLarge);
-        room = std::min(2 * room, kLargestDropFile + 1);
+        wanted = std::min(2 * wanted, kLargestDropFile + 1);
     }
 }
 

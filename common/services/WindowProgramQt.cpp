@@ -53,13 +53,6 @@ void WindowProgramEnd::operator()(QApplication* application) const
     delete application;
 }
 
-void PrepareWindowProgram()
-{
-#ifdef BRIEFLET_FONTCONFIG
-    FcInit();
-#endif
-}
-
 WindowProgram StartWindowProgram(const char* argv0, const QString& name)
 {
     // Qt keeps references to both for the application's lifetime.

@@ -17,9 +17,6 @@ struct WindowProgramEnd {
 };
 using WindowProgram = std::unique_ptr<QApplication, WindowProgramEnd>;
 WindowProgram StartWindowProgram(const char* argv0, const QString& name);
-// Does ahead, on any thread and before StartWindowProgram, what it would otherwise start with and
-// needs no application: reading the font configuration. StartWindowProgram then finds it done.
-void PrepareWindowProgram();
 
 // Ends the program from inside an event handler: no further event runs and no window is asked.
 [[noreturn]] void EndAtOnce(int exitStatus);
