@@ -1,7 +1,7 @@
 #pragma once
 // The reader window on Windows: shows the waiting message and offers print, save and delete. The
-// message lives in the controls; the window also keeps the copy it was given, so that deleting
-// removes that message and never a newer one saved meanwhile.
+// message lives in the controls; the window also keeps a view of the message it was given, so
+// that deleting removes that message and never a newer one saved meanwhile.
 
 #include "DropText.h"
 #include "FormWindows.h"
@@ -14,7 +14,8 @@ public:
     // `messageBox` is the kind of box the message goes into.
     explicit Form1(TextBoxControl messageBox);
 
-    // Fills the window with the message and shows it modeless; returns at once.
+    // Fills the window with the message and shows it modeless; returns at once. The message is
+    // not copied: it must outlive the window.
     void PresentMessage(const PendingMessage& message);
 
 private:
@@ -28,7 +29,7 @@ private:
     bool PrintClientArea();
 
     std::wstring CommonDialog1FileName_;  // the name chosen last in this run; the dialog opens on it
-    PendingMessage shown_;
+    PendingMessageView shown_{"", "", ""};  // the message shown, kept by the caller
     EditFill fill_;  // a long message going into Text1 while the window is up
 };
 

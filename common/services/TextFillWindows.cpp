@@ -112,14 +112,14 @@ void AppendCutLine(std::u16string& text, std::u16string_view piece, size_t at, s
 }
 
 // The box's text for the next blocks of `blocks`, about `characters` characters and at most
-// kSliceLines lines (RichEdit: paragraphs), to go in at position `at`; for RichEdit, notes where
+// `lineLimit` lines (RichEdit: paragraphs), to go in at position `at`; for RichEdit, notes where
 // its cuts go in `cuts`. `cutLine` says whether the last block taken ended inside a line.
-std::u16string NextText(TextBlocks& blocks, size_t characters, bool rich, size_t at, std::vector<size_t>& cuts,
-                        bool& cutLine)
+std::u16string NextText(TextBlocks& blocks, size_t characters, size_t lineLimit, bool rich, size_t at,
+                        std::vector<size_t>& cuts, bool& cutLine)
 {
     std::u16string text;
     size_t lines = 0;
-    while (!blocks.AtEnd() && text.size() < characters && lines < kSliceLines) {
+    while (!blocks.AtEnd() && text.size() < characters && lines < lineLimit) {
         const TextBlock block = blocks.Next();
         const size_t from = text.size();
         const bool cut = block.end == BlockEnd::Cut;
@@ -187,7 +187,7 @@ void EditFill::Start(HWND box, std::string_view utf8)
     cuts_.clear();
     cutLine_ = false;
     SetWindowTextW(box_, L"");
-    PutBlocks(kFirstScreenfulChars);
+    PutBlocks(kFirstScreenfulChars, kSliceLines);
 }
 
 void EditFill::Resume(HWND owner)
@@ -203,7 +203,7 @@ void EditFill::Slice()
     if (!blocks_)
         return;
     const double started = Seconds();
-    if (PutBlocks(sliceChars_))
+    if (PutBlocks(sliceChars_, kSliceLines))
         return;
     // The next slice in proportion: at most twice this one, so that one fast turn does not swing
     // it far, and at once much smaller after a slow one.
@@ -215,14 +215,16 @@ void EditFill::Slice()
 
 void EditFill::Finish()
 {
-    while (blocks_ && !PutBlocks(SIZE_MAX)) {
+    // The EDIT's cost for an insertion is mostly a walk over every line it already holds, so the
+    // rest goes into it at once; RichEdit's grows with the lines of the insertion itself.
+    while (blocks_ && !PutBlocks(SIZE_MAX, rich_ ? kSliceLines : SIZE_MAX)) {
     }
 }
 
 // Puts in blocks of about `characters` characters in all; true when the text is all in.
-bool EditFill::PutBlocks(size_t characters)
+bool EditFill::PutBlocks(size_t characters, size_t lineLimit)
 {
-    const std::u16string text = NextText(*blocks_, characters, rich_, length_, cuts_, cutLine_);
+    const std::u16string text = NextText(*blocks_, characters, lineLimit, rich_, length_, cuts_, cutLine_);
     AppendToBox(box_, length_, text);
     length_ += text.size();
     if (!blocks_->AtEnd())
@@ -262,7 +264,7 @@ std::string EditFill::Text() const
         std::vector<size_t> again;
         bool cutLine = false;
         while (!blocks.AtEnd())
-            filled += NextText(blocks, SIZE_MAX, true, filled.size(), again, cutLine);
+            filled += NextText(blocks, SIZE_MAX, SIZE_MAX, true, filled.size(), again, cutLine);
         cuts = CutsAfterChanges(filled, cuts_, held);
     }
     std::wstring text;

@@ -43,7 +43,7 @@ public:
     std::string Text() const;
 
 private:
-    bool PutBlocks(size_t characters);
+    bool PutBlocks(size_t characters, size_t lineLimit);
     void Stop();
 
     HWND box_ = nullptr;
