@@ -508,6 +508,28 @@ long_line() {
     rm -f "$drop"
 }
 
+# A message of more lines than RichEdit is given goes into an EDIT (Read/Form1Windows.cpp); "Save
+# Message" puts the rest in first and saves the whole text, with no soft line break of the EDIT's.
+many_lines() {
+    begin "a message of many lines saved whole"
+    local breaks last
+    printf -v breaks '\r\n%.0s' $(seq 1 300000)
+    # A last line longer than a block, which the EDIT shows cut by its own soft line break.
+    printf -v last '%s ' $(seq 1 300)
+    last+=end
+    rm -f "$DRIVE_C/many.txt"
+    printf '[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=top%s%s\r\n' "$breaks" "$last" >"$drop"
+    start "$reader"
+    form_shown "reader" || return
+    run_driver click reader Command2
+    expect $'type Text Files (*.txt)\nname ' save-as 'C:\many.txt'
+    expect "File written successfully!" box Done
+    same_bytes "$DRIVE_C/many.txt" "top$breaks$last"$'\r\n' "the saved message of many lines"
+    run_driver close
+    ended
+    rm -f "$drop"
+}
+
 # --- the run --------------------------------------------------------------------------------
 
 xvfb_start "$work/xvfb.log" || exit 1
@@ -530,6 +552,7 @@ menu_start
 delete_refused_empties
 whole_text
 long_line
+many_lines
 layout 96 "257x326 at 168,36" "257x335 at 168,36"
 layout 144 "386x489 at 252,54" "386x503 at 252,54"
 layout 192 "514x652 at 336,72" "514x670 at 336,72"
