@@ -3,6 +3,7 @@
 // box has been painted again, the longest the event loop then waited for a turn while the rest
 // went in, the time until all of it was in, and the peak memory after all of them.
 //   bench_paste_text FOLDER   (the drop files make_drop_files.py wrote; offscreen is enough)
+#include "PeakMemory.h"
 #include "TextFillQt.h"
 
 #include <QApplication>
@@ -13,20 +14,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 namespace {
-
-long PeakKiB()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
-    }
-    return 0;
-}
 
 class PastingBox : public MessageTextBox {
 public:

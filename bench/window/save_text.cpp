@@ -7,6 +7,7 @@
 //   bench_save_text OUT_FOLDER DROP_FILE...   (offscreen is enough)
 #include "DropFile.h"
 #include "Form1Qt.h"
+#include "PeakMemory.h"
 #include "SaveTextFileQt.h"
 #include "TextFillQt.h"
 
@@ -19,20 +20,9 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 namespace {
-
-long PeakKiB()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
-    }
-    return 0;
-}
 
 // Notes when a message box shows and closes it at once, as a person pressing OK would.
 class BoxWatch : public QObject {
