@@ -2,7 +2,7 @@
 
 #include "FileSystem.h"
 #include "Prompts.h"
-#include "ServicesWindows.h"
+#include "ServicesWin32.h"
 #include "TextCodec.h"
 #include "TextFillWindows.h"
 

@@ -1,6 +1,6 @@
 #include "TextFillWindows.h"
 
-#include "ServicesWindows.h"
+#include "ServicesWin32.h"
 #include "WideText.h"
 
 #include <richedit.h>

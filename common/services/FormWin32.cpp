@@ -1,6 +1,6 @@
-#include "FormWindows.h"
+#include "FormWin32.h"
 
-#include "ServicesWindows.h"
+#include "ServicesWin32.h"
 #include "WindowResources.h"
 #include "WideText.h"
 

@@ -2,7 +2,7 @@
 // The composer window on Windows: the sender, the recipient and the message, and the two commands
 // that end the program, one after saving the message into the drop file, one without.
 
-#include "FormWindows.h"
+#include "FormWin32.h"
 
 class Form1 final : public Form {
 public:

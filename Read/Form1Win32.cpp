@@ -1,4 +1,4 @@
-#include "Form1Windows.h"
+#include "Form1Win32.h"
 
 #include "Form1Layout.h"
 #include "WindowResources.h"
@@ -6,7 +6,7 @@
 #include "DropFile.h"
 #include "Prompts.h"
 #include "SaveTextFileWindows.h"
-#include "ServicesWindows.h"
+#include "ServicesWin32.h"
 #include "WideText.h"
 
 #include <commdlg.h>

@@ -2,7 +2,7 @@
 // passes --from-menu. Any other arguments are ignored.
 #include "CommandLine.h"
 #include "Module1.h"
-#include "ServicesWindows.h"
+#include "ServicesWin32.h"
 #include "ReaderWindow.h"
 
 #include <algorithm>

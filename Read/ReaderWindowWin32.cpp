@@ -5,8 +5,8 @@
 
 #include "DropFile.h"
 #include "Failure.h"
-#include "Form1Windows.h"
-#include "ServicesWindows.h"
+#include "Form1Win32.h"
+#include "ServicesWin32.h"
 #include "WindowModuleQt.h"
 
 #include <cstdio>

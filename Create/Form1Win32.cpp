@@ -1,10 +1,10 @@
-#include "Form1Windows.h"
+#include "Form1Win32.h"
 
 #include "Form1Layout.h"
 #include "WindowResources.h"
 
 #include "DropFile.h"
-#include "ServicesWindows.h"
+#include "ServicesWin32.h"
 
 using namespace ComposerForm1;
 

@@ -1,7 +1,7 @@
 // Briefpen.exe, the composer: one window in which a message is typed and left in the drop file.
 // It takes no arguments.
-#include "Form1Windows.h"
-#include "ServicesWindows.h"
+#include "Form1Win32.h"
+#include "ServicesWin32.h"
 
 int wmain(int, wchar_t**)
 {

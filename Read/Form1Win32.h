@@ -4,7 +4,7 @@
 // that deleting removes that message and never a newer one saved meanwhile.
 
 #include "DropText.h"
-#include "FormWindows.h"
+#include "FormWin32.h"
 #include "TextFillWindows.h"
 
 #include <string>

@@ -1,4 +1,4 @@
-#include "ServicesWindows.h"
+#include "ServicesWin32.h"
 
 #include "Failure.h"
 #include "WideText.h"
