@@ -4,6 +4,8 @@
 #include "WindowResources.h"
 
 #include "DropFile.h"
+#include "LineBreaks.h"
+#include "Prompts.h"
 #include "ServicesWin32.h"
 
 using namespace ComposerForm1;
@@ -21,16 +23,18 @@ void Form1::Clicked(int id)
         Command3_Click();
 }
 
+// On a failure the window stays open with everything typed, so the user can try again, shorten
+// the message or cancel.
 void Form1::Command2_Click()
 {
     const Status written = WriteMessageFile(ControlText(Control(from)), ControlText(Control(text)),
                                             WithCrLf(ControlText(Control(Text1))));
-    if (!written) {
-        // The window stays open with everything typed, so the user can try again or cancel.
+    if (written)
+        EndAtOnce(0);
+    if (written.error().kind == FailureKind::TooLong)
+        ShowMessageBox(Window(), kMessageTooLongPrompt);
+    else
         ReportFailure(Window(), written.error());
-        return;
-    }
-    EndAtOnce(0);
 }
 
 void Form1::Command3_Click()

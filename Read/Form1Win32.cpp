@@ -3,9 +3,10 @@
 #include "Form1Layout.h"
 #include "WindowResources.h"
 
-#include "DropFile.h"
+#include "LineBreaks.h"
+#include "LongLines.h"
 #include "Prompts.h"
-#include "SaveTextFileWindows.h"
+#include "ReaderCommands.h"
 #include "ServicesWin32.h"
 #include "WideText.h"
 
@@ -13,7 +14,6 @@
 #include <shlobj.h>
 #include <winspool.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -37,25 +37,27 @@ std::wstring DefaultPrinter()
     return name;
 }
 
-// A known folder of the user's, when it is there; else empty.
-std::wstring KnownFolder(REFKNOWNFOLDERID id)
+// A known folder of the user's, as the system names it; empty when it has none.
+std::string KnownFolder(REFKNOWNFOLDERID id)
 {
     PWSTR path = nullptr;
-    std::wstring folder;
-    if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &path))) {
-        const DWORD attributes = GetFileAttributesW(path);
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-            folder = path;
-    }
+    std::string folder;
+    if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &path)))
+        folder = Utf8FromWide(path);
     CoTaskMemFree(path);
     return folder;
 }
 
-// Where the save dialog opens first in a run: the user's Documents folder, else the profile folder.
-std::wstring FirstSaveFolder()
+// The save dialog's rows (kSaveFilters) as the dialog takes them: each description and pattern
+// ended by a NUL, and one NUL more at the end (the string's own).
+std::wstring SaveFilters()
 {
-    std::wstring folder = KnownFolder(FOLDERID_Documents);
-    return folder.empty() ? KnownFolder(FOLDERID_Profile) : folder;
+    std::wstring filters;
+    for (const FileFilter& filter : kSaveFilters) {
+        filters += WideFromUtf8(filter.description) + L'\0';
+        filters += WideFromUtf8(filter.pattern) + L'\0';
+    }
+    return filters;
 }
 
 // The client area as it stands on screen, in 32-bit pixels, top row first.
@@ -104,62 +106,24 @@ Capture CaptureClientArea(HWND window)
     return capture;
 }
 
-// RichEdit keeps a few kilobytes for every paragraph it holds (under Wine: para, row and run
-// records and the glyphs of each run), the EDIT a few dozen bytes for each line. A message of more
-// lines than this goes into an EDIT, so that a drop file of millions of short or empty lines
-// cannot exhaust the memory; any other goes into RichEdit, whose cost for each insertion does not
-// grow with the text it already holds.
-constexpr size_t kRichEditLines = 256 * 1024;
-
-TextBoxControl MessageBoxFor(std::string_view text)
-{
-    // Every line break of a message text ends with LF, and RichEdit takes a lone LF as one too.
-    const auto lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
-    return lines > kRichEditLines ? TextBoxControl::Edit : TextBoxControl::RichEdit;
-}
-
 } // namespace
 
-Form1::Form1(TextBoxControl messageBox)
-    : Form(form, BRIEFLET_BANNER_BITMAP, messageBox)
+Form1::Form1()
+    : Form(form, BRIEFLET_BANNER_BITMAP)
 {
 }
 
 void Form1::PresentMessage(const PendingMessage& message)
 {
     shown_ = PendingMessageView(message);
-    // The labels are one line each: they get the start of a long sender or recipient only.
-    SetControlText(Control(lblFrom), LabelText(message.From));
-    SetControlText(Control(lblTo), LabelText(message.To));
-    // A long text goes in while the window is already shown (TextFillWindows.h), from the
-    // caller's text, which stays as it is while the window is up.
-    fill_.Start(Control(Text1), shown_.Message);
+    SetControlText(Control(lblFrom), message.From);
+    SetControlText(Control(lblTo), message.To);
+    SetControlText(Control(Text1), WithLineCuts(message.Message));
     Show();
-    fill_.Resume(Window());
-}
-
-void Form1::Timer(UINT_PTR id)
-{
-    if (id == EditFill::kTimer)
-        fill_.Slice();
-}
-
-// Whatever the user does in the message box, it does on the whole text.
-void Form1::Arriving(const MSG& message)
-{
-    if (!fill_.Filling() || message.hwnd != Control(Text1))
-        return;
-    const bool key = message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN || message.message == WM_CHAR;
-    const bool click = message.message == WM_LBUTTONDOWN || message.message == WM_RBUTTONDOWN
-                       || message.message == WM_MBUTTONDOWN || message.message == WM_LBUTTONDBLCLK;
-    if (key || click)
-        fill_.Finish();
 }
 
 void Form1::Clicked(int id)
 {
-    // Each command acts on the whole message: a long one still being put in goes in first.
-    fill_.Finish();
     switch (id) {
     case Command1:
         Command1_Click();
@@ -224,16 +188,19 @@ void Form1::Command2_Click()
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = Window();
-    dialog.lpstrFilter = L"All Files (*.*)\0*.*\0Text Files (*.txt)\0*.txt\0";
-    dialog.nFilterIndex = 2;
+    const std::wstring filters = SaveFilters();
+    dialog.lpstrFilter = filters.c_str();
+    dialog.nFilterIndex = kPreselectedFilter + 1;  // counted from 1
     dialog.lpstrFile = name.data();
     dialog.nMaxFile = kLongestPath;
     // The first time in a run in the user's Documents; after that on the name chosen last.
-    const std::wstring firstFolder = CommonDialog1FileName_.empty() ? FirstSaveFolder() : std::wstring();
+    const std::wstring firstFolder = CommonDialog1FileName_.empty()
+        ? WideFromUtf8(FirstSaveFolder({KnownFolder(FOLDERID_Documents), KnownFolder(FOLDERID_Profile)}))
+        : std::wstring();
     if (!firstFolder.empty())
         dialog.lpstrInitialDir = firstFolder.c_str();
     // No overwrite question and no default extension: a name is used exactly as it is given,
-    // and a taken one is refused below.
+    // and a taken one is refused (SaveMessageText).
     dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY;
     if (!GetSaveFileNameW(&dialog)) {
         const DWORD error = CommDlgExtendedError();
@@ -245,28 +212,24 @@ void Form1::Command2_Click()
         EndAtOnce(1);
     }
     CommonDialog1FileName_ = name.data();
-
-    const std::string path = Utf8FromWide(CommonDialog1FileName_);
-    if (FileExists(path)) {
-        ShowMessageBox(Window(), kFileAlreadyExistsPrompt);
-        return;
-    }
-    SaveTextFile(Window(), fill_, path);
+    // The box's text as it stands, the user's changes included, without the cuts of its long lines.
+    const std::string text = WithCrLf(WithoutLineCuts(ControlText(Control(Text1))));
+    const Prompt saved = SaveMessageText(text, Utf8FromWide(CommonDialog1FileName_));
+    ShowMessageBox(Window(), saved.text, saved.title);
 }
 
 void Form1::Command3_Click()
 {
-    const auto deleted = DeleteShownMessage(shown_, MessageFilePath);
-    if (!deleted) {
-        ReportFailure(Window(), deleted.error());
-        EndAtOnce(1);
-    }
-    EndAtOnce(0);
+    Failure failure;
+    const int status = DeleteShownMessageStatus(shown_, failure);
+    if (status != 0)
+        ReportFailure(Window(), failure);
+    EndAtOnce(status);
 }
 
 int RunReaderWindow(const PendingMessage& message)
 {
-    Form1 window(MessageBoxFor(message.Message));
+    Form1 window;
     window.PresentMessage(message);
     // Ends here only through the close box, which leaves the message for the next start.
     return window.Run();

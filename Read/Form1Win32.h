@@ -1,18 +1,17 @@
 #pragma once
-// The reader window on Windows: shows the waiting message and offers print, save and delete. The
-// message lives in the controls; the window also keeps a view of the message it was given, so
-// that deleting removes that message and never a newer one saved meanwhile.
+// The reader window on Windows: shows the waiting message and offers print, save and delete
+// (ReaderCommands.h). The message box holds the whole text before the window shows, its long
+// lines cut (LongLines.h); the window keeps a view of the message it was given, so that deleting
+// removes that message and never a newer one saved meanwhile.
 
 #include "DropText.h"
 #include "FormWin32.h"
-#include "TextFillWindows.h"
 
 #include <string>
 
 class Form1 final : public Form {
 public:
-    // `messageBox` is the kind of box the message goes into.
-    explicit Form1(TextBoxControl messageBox);
+    Form1();
 
     // Fills the window with the message and shows it modeless; returns at once. The message is
     // not copied: it must outlive the window.
@@ -20,8 +19,6 @@ public:
 
 private:
     void Clicked(int id) override;
-    void Timer(UINT_PTR id) override;
-    void Arriving(const MSG& message) override;
     void Command1_Click();
     void Command2_Click();
     void Command3_Click();
@@ -30,7 +27,6 @@ private:
 
     std::wstring CommonDialog1FileName_;  // the name chosen last in this run; the dialog opens on it
     PendingMessageView shown_{"", "", ""};  // the message shown, kept by the caller
-    EditFill fill_;  // a long message going into Text1 while the window is up
 };
 
 // Shows the reader window with the message and runs it until the program ends; returns the exit

@@ -1,21 +1,19 @@
 // The seam on Windows. The window layer is part of the program itself, its system DLLs
-// delay-loaded (Read/CMakeLists.txt), so a silent start loads none of them; there is no module
-// to load, and these call the reader window and the error report directly.
+// delay-loaded (cmake/WindowsPrograms.cmake), so a silent start loads none of them; there is no
+// module to load, and these call the reader window and the error report directly.
 #include "ReaderWindow.h"
 
-#include "DropFile.h"
 #include "Failure.h"
 #include "Form1Win32.h"
+#include "Prompts.h"
 #include "ServicesWin32.h"
-#include "WindowModuleQt.h"
 
 #include <cstdio>
-#include <new>
 #include <string>
 
 namespace {
 
-std::string programName = "Brieflet";
+std::string programName = kReaderTitle;
 
 } // namespace
 
@@ -31,12 +29,7 @@ void SetProgramName(const char* argv0)
 
 int ShowReaderWindow(const PendingMessage& message)
 {
-    try {
-        return RunReaderWindow(message);
-    } catch (const std::bad_alloc&) {
-        // From the window's building, before its message loop; the message stays for the next start.
-        return ShowFailureReport(NoMemoryFor("show", MessageFilePath));
-    }
+    return RunReaderWindow(message);
 }
 
 int ShowFailureReport(const Failure& failure)
@@ -48,6 +41,6 @@ int ShowFailureReport(const Failure& failure)
 
 int ShowNothingWaiting()
 {
-    ShowMessageBox(nullptr, kNothingWaiting);
+    ShowMessageBox(nullptr, kNothingWaitingPrompt);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "FormWin32.h"
 
-#include "ServicesWin32.h"
+#include "FontFit.h"
+#include "LineBreaks.h"
 #include "WindowResources.h"
 #include "WideText.h"
 
@@ -11,7 +12,6 @@
 #include <string_view>
 
 #include <commctrl.h>
-#include <richedit.h>
 
 namespace {
 
@@ -27,9 +27,6 @@ constexpr CLSID kAccPropServices = {0xb5f8350b, 0x0548, 0x48b1, {0xa6, 0xee, 0x8
 constexpr IID kIAccPropServices = {0x6e26e776, 0x04f0, 0x495d, {0x80, 0xe4, 0x33, 0x30, 0x35, 0x2e, 0x31, 0x69}};
 constexpr MSAAPROPID kAccessibleName = {0x608d3df8, 0x8128, 0x4aa7, {0xa4, 0x28, 0xf5, 0x5e, 0x49, 0x26, 0x72, 0x91}};
 
-// The font is made smaller in these steps until every caption fits, but no smaller than this.
-constexpr double kFontStep = 0.5;
-constexpr double kSmallestPoints = 6.0;
 // Room a push button needs around its caption, per side, in pixels at 96 DPI.
 constexpr int kButtonMarginX = 8;
 constexpr int kButtonMarginY = 4;
@@ -151,26 +148,32 @@ ControlClass ClassFor(ControlKind kind)
     return {L"STATIC", 0, 0};
 }
 
-// RichEdit's window class, registered by msftedit.dll from the system folder; empty when that
-// cannot be loaded. Loaded once, with the first window that asks for it, and kept.
-const wchar_t* RichEditClass()
+CaptionBox::Kind CaptionKind(ControlKind kind)
 {
-    static const bool loaded = LoadLibraryExW(L"msftedit.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32) != nullptr;
-    return loaded ? L"RICHEDIT50W" : nullptr;
+    switch (kind) {
+    case ControlKind::Label:
+        return CaptionBox::Kind::Label;
+    case ControlKind::Button:
+        return CaptionBox::Kind::Button;
+    default:
+        return CaptionBox::Kind::Other;
+    }
 }
 
-// A RichEdit box as the EDIT would be: plain text only (pastes and drops come in as text, no
-// formatting, no objects), no link detection, no limit of its own.
-void MakePlainTextBox(HWND box)
+// The wide-character API's text and LineBreaks' UTF-16: the same code units.
+std::u16string Utf16(std::wstring_view text)
 {
-    SendMessageW(box, EM_SETTEXTMODE, TM_PLAINTEXT | TM_MULTILEVELUNDO | TM_MULTICODEPAGE, 0);
-    SendMessageW(box, EM_AUTOURLDETECT, FALSE, 0);
-    SendMessageW(box, EM_EXLIMITTEXT, 0, 0x7FFFFFFE);
+    return {text.begin(), text.end()};
+}
+
+std::wstring Wide(std::u16string_view text)
+{
+    return {text.begin(), text.end()};
 }
 
 } // namespace
 
-Form::Form(const FormLayout& layout, int banner, TextBoxControl textBoxes)
+Form::Form(const FormLayout& layout, int banner)
     : layout_(layout)
     , banner_(banner)
 {
@@ -186,7 +189,7 @@ Form::Form(const FormLayout& layout, int banner, TextBoxControl textBoxes)
         std::fprintf(stderr, "cannot create the window (error %lu)\n", GetLastError());
         return;
     }
-    CreateControls(textBoxes);
+    CreateControls();
     NameBoxes();
     Lay(WindowDpi(window_), nullptr);
 }
@@ -216,25 +219,16 @@ Form::~Form()
         DeleteObject(brush);
 }
 
-void Form::CreateControls(TextBoxControl textBoxes)
+void Form::CreateControls()
 {
-    const wchar_t* richEdit = textBoxes == TextBoxControl::RichEdit ? RichEditClass() : nullptr;
     // The form lists its controls from the bottom of the stacking order up; each one is raised
     // above those before it, so overlapping edges lie as in the form.
     for (const ControlLayout& control : layout_.controls) {
-        ControlClass type = ClassFor(control.kind);
-        const bool rich = control.kind == ControlKind::TextBox && richEdit != nullptr;
-        if (rich) {
-            // The scroll bar stays, disabled while the text fits, as on the EDIT.
-            type.name = richEdit;
-            type.style |= ES_DISABLENOSCROLL;
-        }
+        const ControlClass type = ClassFor(control.kind);
         HWND handle = CreateWindowExW(type.exStyle, type.name, WideFromUtf8(control.caption).c_str(),
                                       WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | type.style, 0, 0, 0, 0, window_,
                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(control.id)), Instance(), nullptr);
-        if (rich)
-            MakePlainTextBox(handle);
-        else if (control.kind == ControlKind::LineEdit || control.kind == ControlKind::TextBox)
+        if (control.kind == ControlKind::LineEdit || control.kind == ControlKind::TextBox)
             SendMessageW(handle, EM_SETLIMITTEXT, 0, 0);  // no limit of our own
         if (control.kind == ControlKind::LineEdit)
             SetWindowSubclass(handle, LineProcedure, 1, 0);
@@ -324,53 +318,39 @@ void Form::Lay(UINT dpi, const RECT* suggested)
 }
 
 // The controls keep their sizes whatever the font, so the message font is used at the largest
-// size, no larger than its own, at which every fixed caption fits its box.
+// size, no larger than its own, at which every fixed caption fits its box (FontFit.h).
 void Form::FitFont(UINT dpi)
 {
     const LOGFONTW base = MessageFont(dpi);
-    double points = std::abs(base.lfHeight) * 72.0 / dpi;
-    HDC dc = GetDC(window_);
-    for (;;) {
+    auto font = [&](double points) {
         LOGFONTW wanted = base;
         wanted.lfHeight = -static_cast<LONG>(std::lround(points * dpi / 72.0));
-        HFONT font = CreateFontIndirectW(&wanted);
-        HGDIOBJ previous = SelectObject(dc, font);
+        return CreateFontIndirectW(&wanted);
+    };
+    std::vector<CaptionBox> controls;
+    for (const ControlLayout& control : layout_.controls) {
+        controls.push_back({CaptionKind(control.kind), control.caption, Pixels(control.left, dpi),
+                            Pixels(control.top, dpi), Pixels(control.width, dpi), Pixels(control.height, dpi)});
+    }
+    HDC dc = GetDC(window_);
+    const MeasureText measure = [&](const std::string& text, double points) {
+        HFONT trial = font(points);
+        HGDIOBJ previous = SelectObject(dc, trial);
+        const std::wstring wide = WideFromUtf8(text);
+        SIZE extent{};
+        GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &extent);
         TEXTMETRICW metrics{};
         GetTextMetricsW(dc, &metrics);
-        bool fits = true;
-        for (const ControlLayout& control : layout_.controls) {
-            if (*control.caption == '\0' || (control.kind != ControlKind::Label && control.kind != ControlKind::Button))
-                continue;
-            // A field's caption ("From:") leaves a space's width before the next control to its
-            // right on the same row, whose text starts at its left.
-            std::wstring caption = WideFromUtf8(control.caption);
-            int room = Pixels(control.width, dpi);
-            if (control.kind == ControlKind::Label && caption.ends_with(L':')) {
-                caption += L' ';
-                for (const ControlLayout& other : layout_.controls) {
-                    if (other.left > control.left && other.top < control.top + control.height &&
-                        other.top + other.height > control.top)
-                        room = std::min(room, Pixels(other.left, dpi) - Pixels(control.left, dpi));
-                }
-            }
-            SIZE extent{};
-            GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &extent);
-            const int marginX = control.kind == ControlKind::Button ? Scaled(kButtonMarginX, dpi) : 0;
-            const int marginY = control.kind == ControlKind::Button ? Scaled(kButtonMarginY, dpi) : 0;
-            fits = fits && extent.cx + 2 * marginX <= room &&
-                   metrics.tmHeight + 2 * marginY <= Pixels(control.height, dpi);
-        }
         SelectObject(dc, previous);
-        if (fits || points - kFontStep < kSmallestPoints) {
-            if (font_ != nullptr)
-                DeleteObject(font_);
-            font_ = font;
-            break;
-        }
-        DeleteObject(font);
-        points -= kFontStep;
-    }
+        DeleteObject(trial);
+        return TextExtent{static_cast<int>(extent.cx), static_cast<int>(metrics.tmHeight)};
+    };
+    const ButtonMargins margins{Scaled(kButtonMarginX, dpi), Scaled(kButtonMarginY, dpi)};
+    const double points = FittedPoints(controls, margins, std::abs(base.lfHeight) * 72.0 / dpi, measure);
     ReleaseDC(window_, dc);
+    if (font_ != nullptr)
+        DeleteObject(font_);
+    font_ = font(points);
 }
 
 void Form::Show()
@@ -389,7 +369,6 @@ int Form::Run()
         return 1;
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        Arriving(message);
         if (HandleKey(message))
             continue;
         TranslateMessage(&message);
@@ -516,7 +495,7 @@ LRESULT CALLBACK Form::LineProcedure(HWND box, UINT message, WPARAM wParam, LPAR
                 }
             }
             CloseClipboard();
-            SendMessageW(box, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(AsOneLine(pasted).c_str()));
+            SendMessageW(box, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(Wide(AsOneLine(Utf16(pasted))).c_str()));
         }
         return 0;
     }
@@ -532,14 +511,14 @@ void Form::KeepOneLine(HWND box)
     const int length = GetWindowTextLengthW(box);
     std::wstring text(static_cast<size_t>(length) + 1, L'\0');
     text.resize(static_cast<size_t>(GetWindowTextW(box, text.data(), length + 1)));
-    const std::wstring joined = AsOneLine(text);
-    if (joined == text)
-        return;
     DWORD start = 0;
     DWORD end = 0;
     SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    std::size_t caret = end;
+    const std::wstring joined = Wide(AsOneLine(Utf16(text), &caret));
+    if (joined == text)
+        return;
     SetWindowTextW(box, joined.c_str());
-    const DWORD caret = std::min<DWORD>(end, static_cast<DWORD>(joined.size()));
     SendMessageW(box, EM_SETSEL, caret, caret);
 }
 
@@ -619,9 +598,6 @@ LRESULT Form::Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_DPICHANGED:
         Lay(LOWORD(wParam), reinterpret_cast<const RECT*>(lParam));
-        return 0;
-    case WM_TIMER:
-        Timer(static_cast<UINT_PTR>(wParam));
         return 0;
     case WM_DESTROY:
         PostQuitMessage(0);

@@ -5,8 +5,8 @@
 // box, and the keyboard of the form: Tab and Shift+Tab follow the tab order, Enter presses the
 // focused button and starts a new line in a multi-line box, and Enter elsewhere and Esc press
 // nothing (no button is a default or cancel button). A single-line box holds one line: line
-// breaks pasted or put into it become spaces. A multi-line box is the system's EDIT, or a
-// RichEdit kept to plain text where the form asks for it. What a button does is the subclass's.
+// breaks pasted or put into it become spaces. A multi-line box is the system's EDIT. What a
+// button does is the subclass's.
 
 #include "FormLayout.h"
 
@@ -20,16 +20,11 @@
 
 #include <oleacc.h>
 
-// The control a form's multi-line boxes are: the EDIT, or RichEdit (msftedit.dll, loaded when the
-// window is made) in plain-text mode, which takes a long text at a steady rate. Where msftedit.dll
-// cannot be loaded, the box is an EDIT.
-enum class TextBoxControl { Edit, RichEdit };
-
 class Form {
 public:
     // `banner` is the bitmap resource the picture box shows, `banner` + 1 the same drawn at twice
     // the size, shown at 192 DPI and more. The window is created hidden.
-    Form(const FormLayout& layout, int banner, TextBoxControl textBoxes = TextBoxControl::Edit);
+    Form(const FormLayout& layout, int banner);
     virtual ~Form();
     Form(const Form&) = delete;
     Form& operator=(const Form&) = delete;
@@ -47,10 +42,6 @@ public:
 protected:
     // A button was pressed (clicked, Space or Enter on it).
     virtual void Clicked(int id) = 0;
-    // A timer of the window's went off.
-    virtual void Timer(UINT_PTR) {}
-    // A message is about to be handled by the program's loop (a key, a click, ...).
-    virtual void Arriving(const MSG&) {}
 
 private:
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -59,7 +50,7 @@ private:
     static LRESULT CALLBACK PictureProcedure(HWND picture, UINT message, WPARAM wParam, LPARAM lParam,
                                              UINT_PTR, DWORD_PTR form);
     LRESULT Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    void CreateControls(TextBoxControl textBoxes);
+    void CreateControls();
     void NameBoxes();
     void Lay(UINT dpi, const RECT* suggested);
     void FitFont(UINT dpi);

@@ -1,13 +1,14 @@
 #include "ServicesWin32.h"
 
 #include "Failure.h"
+#include "Prompts.h"
 #include "WideText.h"
 
 #include <cstdio>
 
 namespace {
 
-std::wstring programTitle = L"Brieflet";
+std::wstring programTitle = WideFromUtf8(kReaderTitle);
 
 } // namespace
 
@@ -50,31 +51,4 @@ std::string ControlText(HWND control)
 void SetControlText(HWND control, std::string_view text)
 {
     SetWindowTextW(control, WideFromUtf8(text).c_str());
-}
-
-std::string WithCrLf(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
-            out += '\r';
-        out += text[i];
-    }
-    return out;
-}
-
-std::wstring AsOneLine(std::wstring_view text)
-{
-    std::wstring joined;
-    joined.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        const wchar_t c = text[i];
-        if (c == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n')
-            continue;  // the LF that follows becomes the space
-        const bool endsALine = c == L'\n' || c == L'\r' || c == L'\v' || c == L'\f' || c == L'\u0085' ||
-                               c == L'\u2028' || c == L'\u2029';
-        joined += endsALine ? L' ' : c;
-    }
-    return joined;
 }

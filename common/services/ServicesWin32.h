@@ -31,11 +31,3 @@ void ReportFailure(HWND owner, const Failure& failure);
 // A control's text, and setting it.
 std::string ControlText(HWND control);
 void SetControlText(HWND control, std::string_view text);
-
-// The core's line breaks (CR LF) for a multi-line box's text: a line feed pasted on its own
-// becomes CR LF, as on other systems.
-std::string WithCrLf(std::string_view text);
-
-// One line for a single-line box: each line break (CR LF, CR, LF and the other characters that
-// end a line) becomes one space.
-std::wstring AsOneLine(std::wstring_view text);

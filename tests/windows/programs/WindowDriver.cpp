@@ -9,6 +9,8 @@
 //   WindowDriver focus reader|composer         prints the name of the control with the focus
 //   WindowDriver click reader|composer NAME    clicks the control with the mouse
 //   WindowDriver type TEXT                     types TEXT (UTF-8; "\n" presses Enter)
+//   WindowDriver paste TEXT TIMES              pastes TEXT repeated TIMES times from the
+//                                              clipboard (Ctrl+V); "\n" is a line break
 //   WindowDriver key tab|shift-tab|enter|escape
 //   WindowDriver close                         the form's close box (the system menu's Close)
 //   WindowDriver box TITLE [SECONDS]           prints the text of the message box TITLE, presses OK
@@ -67,9 +69,10 @@ void Print(std::wstring_view text)
 
 std::wstring Text(HWND window)
 {
-    wchar_t buffer[32768];
-    const LRESULT length = SendMessageW(window, WM_GETTEXT, std::size(buffer), reinterpret_cast<LPARAM>(buffer));
-    return std::wstring(buffer, static_cast<size_t>(length));
+    std::wstring text(static_cast<size_t>(SendMessageW(window, WM_GETTEXTLENGTH, 0, 0)) + 1, L'\0');
+    const LRESULT length = SendMessageW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<size_t>(length));
+    return text;
 }
 
 // Polls every 50 ms until `found` gives a window or `seconds` pass.
@@ -156,15 +159,33 @@ void SendKey(WORD key, bool up)
     SendInput(1, &input, sizeof input);
 }
 
-void PressKey(WORD key, bool shift = false)
+void PressKey(WORD key, bool shift = false, WORD modifier = VK_SHIFT)
 {
     if (shift)
-        SendKey(VK_SHIFT, false);
+        SendKey(modifier, false);
     SendKey(key, false);
     SendKey(key, true);
     if (shift)
-        SendKey(VK_SHIFT, true);
+        SendKey(modifier, true);
     Sleep(40);
+}
+
+// Puts `text` on the clipboard as Unicode text.
+void SetClipboard(std::wstring_view text)
+{
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+    if (memory == nullptr)
+        Fail("no memory for the clipboard");
+    auto* copy = static_cast<wchar_t*>(GlobalLock(memory));
+    text.copy(copy, text.size());
+    copy[text.size()] = L'\0';
+    GlobalUnlock(memory);
+    if (!OpenClipboard(nullptr))
+        Fail("cannot open the clipboard");
+    EmptyClipboard();
+    if (SetClipboardData(CF_UNICODETEXT, memory) == nullptr)
+        Fail("cannot set the clipboard");
+    CloseClipboard();
 }
 
 void TypeCharacter(wchar_t c)
@@ -439,6 +460,17 @@ int wmain(int argc, wchar_t** argv)
             else
                 TypeCharacter(c);
         }
+    } else if (command == "paste") {
+        std::wstring unit;
+        for (const wchar_t c : WideFromUtf8(argument(2)))
+            unit += c == L'\n' ? std::wstring(L"\r\n") : std::wstring(1, c);
+        std::wstring text;
+        for (int i = std::atoi(argument(3).c_str()); i > 0; --i)
+            text += unit;
+        SetClipboard(text);
+        Bring(Form());
+        PressKey('V', true, VK_CONTROL);
+        Sleep(500);
     } else if (command == "key") {
         const std::string key = argument(2);
         Bring(Form());

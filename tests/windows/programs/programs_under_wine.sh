@@ -476,12 +476,12 @@ whole_text() {
     [ ! -e "$drop" ] || fail "the drop file is still there"
 }
 
-# A line longer than a block goes into the box cut into blocks (common/TextBlocks.h); the saved
-# text holds none of those cuts, neither as the box was filled nor after the user typed into it,
-# and a lone LF inside a line is saved as a line break. In the box, Enter starts a new line and
-# Tab leaves it without typing a tab.
+# Long lines are cut for the box by the EDIT's own soft line break (common/LongLines.h): the box
+# shows the whole text, and "Save Message" writes it without the cuts, as the box got it and
+# after the user typed into it; a lone LF inside a line is saved as a line break. In the box,
+# Enter starts a new line and Tab leaves it without typing a tab.
 long_line() {
-    begin "a long line saved without the fill's cuts"
+    begin "a long line saved without the cuts"
     local line="" i
     for i in $(seq 1 400); do line+="word$i "; done
     rm -f "$DRIVE_C/long.txt" "$DRIVE_C/typed.txt"
@@ -508,24 +508,87 @@ long_line() {
     rm -f "$drop"
 }
 
-# A message of more lines than RichEdit is given goes into an EDIT (Read/Form1Windows.cpp); "Save
-# Message" puts the rest in first and saves the whole text, with no soft line break of the EDIT's.
-many_lines() {
-    begin "a message of many lines saved whole"
-    local breaks last
-    printf -v breaks '\r\n%.0s' $(seq 1 300000)
-    # A last line longer than a block, which the EDIT shows cut by its own soft line break.
-    printf -v last '%s ' $(seq 1 300)
-    last+=end
-    rm -f "$DRIVE_C/many.txt"
-    printf '[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=top%s%s\r\n' "$breaks" "$last" >"$drop"
+# A drop file of 64 KiB whose message is one line, unbroken or of words: the box holds the whole
+# text, cut into rows, and "Save Message" writes it byte for byte. Then a sender and a recipient
+# of 32,000 characters each: the labels show them whole.
+largest_messages() {
+    local shape
+    for shape in unbroken words; do
+        begin "a 64 KiB line ($shape) shown and saved whole"
+        rm -f "$DRIVE_C/largest.txt" "$work/largest.txt"
+        python3 - "$shape" "$drop" "$work/largest.txt" <<'PYTHON'
+import sys
+shape, drop, saved = sys.argv[1:]
+head = b"[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage="
+room = 65536 - len(head) - 2
+unit = b"x" if shape == "unbroken" else b"harbour "
+line = (unit * (room // len(unit) + 1))[:room]
+open(drop, "wb").write(head + line + b"\r\n")
+open(saved, "wb").write(line + b"\r\n")
+PYTHON
+        start "$reader"
+        form_shown "reader" || return
+        run_driver text reader Text1 >"$work/largest-box.txt" || fail "no text of the box"
+        python3 - "$work/largest-box.txt" "$work/largest.txt" <<'PYTHON' || fail "the box does not show the whole line"
+import sys
+box = open(sys.argv[1], "rb").read()[:-1]  # the driver's newline
+line = open(sys.argv[2], "rb").read()[:-2]
+cut = b"\r\r\n"
+sys.exit(0 if cut in box and box.replace(cut, b"") == line else 1)
+PYTHON
+        run_driver click reader Command2
+        expect $'type Text Files (*.txt)\nname ' save-as 'C:\largest.txt'
+        expect "File written successfully!" box Done
+        cmp -s "$DRIVE_C/largest.txt" "$work/largest.txt" || fail "the saved line differs from the message"
+        run_driver close
+        ended
+    done
+
+    begin "a long sender and recipient shown whole"
+    local sender recipient
+    sender=$(printf 'A%.0s' $(seq 1 32000)) recipient=$(printf 'b %.0s' $(seq 1 16000))
+    recipient=${recipient% }
+    printf '[msg]\r\nfrom=%s\r\nto=%s\r\nmessage=hi\r\n' "$sender" "$recipient" >"$drop"
     start "$reader"
     form_shown "reader" || return
-    run_driver click reader Command2
-    expect $'type Text Files (*.txt)\nname ' save-as 'C:\many.txt'
-    expect "File written successfully!" box Done
-    same_bytes "$DRIVE_C/many.txt" "top$breaks$last"$'\r\n' "the saved message of many lines"
+    [ "$(run_driver text reader lblFrom)" = "$sender" ] || fail "the sender is not shown whole"
+    [ "$(run_driver text reader lblTo)" = "$recipient" ] || fail "the recipient is not shown whole"
     run_driver close
+    ended
+    rm -f "$drop"
+}
+
+# "Exit and Save Message" with a message too long for the drop file (64 KiB): a box says so, and
+# the window stays with every text; the drop file is untouched. A core that takes the message
+# saves it whole instead.
+too_long_message() {
+    begin "a message too long for the drop file"
+    local unit=$'and then we went down to the harbour to look at the boats, all of them\r\n' message="" i box
+    for i in $(seq 1 1000); do message+=$unit; done
+    local earlier=$'[msg]\r\nfrom=Cleo\r\nto=Dan\r\nmessage=earlier\r\n'
+    printf '%s' "$earlier" >"$drop"
+    start "$composer"
+    form_shown "composer" || return
+    run_driver paste "${unit%$'\r\n'}"$'\n' 1000
+    run_driver key tab
+    run_driver key tab
+    run_driver key tab
+    run_driver type "Ann"
+    run_driver click composer Command2
+    if box=$(run_driver box Briefpen 5); then
+        echo "    the core refuses it"
+        [ "${box//$'\r'/}" = "$(printf 'This message is too long to be left here.\n\nA message may hold about 65,000 letters of a Latin script; in some other scripts it holds fewer, at least 21,000 characters. Please shorten it: everything you typed is still in the window.')" ] ||
+            fail "the box says: $box"
+        still_running || { fail "the composer ended"; return; }
+        # The driver's line ends the text, and the shell drops it with the LF before it.
+        [ "$(run_driver text composer Text1)" = "${message%$'\n'}" ] || fail "the message box lost text"
+        expect Ann text composer from
+        same_bytes "$drop" "$earlier" "the drop file"
+        run_driver close
+    else
+        echo "    the core takes it"
+        same_bytes "$drop" $'[msg]\r\nfrom=Ann\r\nto=\r\nmessage='"$message"$'\r\n' "the drop file"
+    fi
     ended
     rm -f "$drop"
 }
@@ -552,7 +615,8 @@ menu_start
 delete_refused_empties
 whole_text
 long_line
-many_lines
+largest_messages
+too_long_message
 layout 96 "257x326 at 168,36" "257x335 at 168,36"
 layout 144 "386x489 at 252,54" "386x503 at 252,54"
 layout 192 "514x652 at 336,72" "514x670 at 336,72"
