@@ -17,9 +17,8 @@ set(BRIEFLET_WINDOW_SYSTEM_LIBRARIES user32 gdi32 comctl32 comdlg32 winspool she
 # brieflet_delayed_system_libraries: an interface target that imports the window layer's system
 # DLLs through the delay-load helper, so that none of them is loaded before its first call. The
 # reader links it: at a silent start it calls nothing but the core, and loading these DLLs costs
-# more than all the rest of that start (under Wine, three times as long as a program that only
-# tests for the file). The libraries are made at build time from the toolchain's ordinary import
-# libraries (cmake/DelayImportLibrary.cmake).
+# more than all the rest of that start (docs/windows.md). The libraries are made at build time
+# from the toolchain's ordinary import libraries (cmake/DelayImportLibrary.cmake).
 #
 # On 32-bit x86, binutils 2.40's linker drops the loading stub of a function that is called only
 # through its import slot, as every call declared dllimport is, and leaves the slot 0. So there
@@ -89,11 +88,6 @@ function(brieflet_windows_program target ui namespace window_rc)
     target_compile_definitions(${target} PRIVATE UNICODE _UNICODE)
     target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-municode>)
     target_link_options(${target} PRIVATE -municode)
-    # A 32-bit program gets 4 GB of address space on 64-bit Windows (2 GB without this flag):
-    # room for the message box's layout of a long message.
-    if(CMAKE_SIZEOF_VOID_P EQUAL 4)
-        target_link_options(${target} PRIVATE -Wl,--large-address-aware)
-    endif()
     target_link_libraries(${target} PRIVATE brieflet_services ${system_libraries} brieflet_warnings)
     set_target_properties(${target} PROPERTIES WIN32_EXECUTABLE ON)
     # The version the resource scripts carry (a source property set elsewhere would reach only

@@ -5,7 +5,6 @@
 #include "WindowResources.h"
 #include "WideText.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
