@@ -12,6 +12,7 @@ enum class FailureKind {
     NotRegular,     // something other than a regular file stands there: a folder, a symbolic link
                     // that is not followed, a FIFO, a socket, a device
     Denied,         // the system refused access (permission denied)
+    TooLong,        // more bytes than the drop file holds (kLargestDropFile)
 };
 
 struct Failure {
