@@ -1,5 +1,6 @@
 #include "FileSystem.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -105,9 +106,13 @@ Result<SystemFile> OpenNoFollow(const std::string& path, Access access, const ch
         // a FIFO without a reader gives ENXIO).
         if (::lstat(path.c_str(), &entry) == 0 && NotRegularReason(entry.st_mode))
             return std::unexpected(NotRegular(action, path, NotRegularReason(entry.st_mode)));
-        if ((error == EACCES || error == EPERM) && entry.st_uid != ::geteuid())
-            return std::unexpected(Failure{action, path, OtherAccountsFile(entry.st_uid), FailureKind::Denied});
-        return std::unexpected(SystemFailure(action, path, error));
+        Failure failure = SystemFailure(action, path, error);
+        if (failure.kind == FailureKind::Denied && entry.st_uid != ::geteuid())
+            failure.reason = OtherAccountsFile(entry.st_uid);
+        // One's own file that one may not read is a fault to report, not another's private file.
+        else if (failure.kind == FailureKind::Denied && access == Access::Read)
+            failure.kind = FailureKind::Other;
+        return std::unexpected(std::move(failure));
     }
     struct stat info;
     if (::fstat(Fd(file), &info) != 0)

@@ -597,9 +597,15 @@ TEST_F(SharedFileTest, ReadWhileTheFileChangesIsOneMomentOrAClearFailure)
                 return true;
         return false;
     };
+    // Enough reads that some meet a change midway; Wine's calls are far slower.
+#ifdef _WIN32
+    constexpr int kReads = 1500;
+#else
+    constexpr int kReads = 20000;
+#endif
     int whole = 0, starts = 0, refused = 0, changing = 0;
     std::string wrong;
-    for (int read = 0; read < 20000 && wrong.empty(); ++read) {
+    for (int read = 0; read < kReads && wrong.empty(); ++read) {
         const auto content = ReadSharedFile(path);
         if (!content) {
             if (content.error().kind == FailureKind::TooLong)
