@@ -30,7 +30,7 @@ inline bool FileExists(const std::string& path)
 Status WriteNewFile(const std::string& path, std::string_view bytes);
 
 // ---------------------------------------------------------------------------------------------
-// The primitives. Each failure carries the `action` it is given and the system's own words.
+// The primitives. A failure carries the system's own words, and the `action` where one is given.
 
 // An open file of this system: a descriptor, or a handle on Windows. Closed when it goes.
 class SystemFile {
