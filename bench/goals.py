@@ -1,16 +1,17 @@
 """The benchmarks' goals: each figure printed beside its goal and whether it is met, as
     silent start / C program: 1.04 (goal <= 1.1) MET
 and, when the environment names a file in BENCH_GOALS, also appended to it (one line of
-PLATFORM, LABEL, FIGURE and GOAL, tab-separated) for bench/run.sh's summary.
+PLATFORM, LABEL, FIGURE, GOAL and NOTE, tab-separated) for bench/run.sh's summary. A goal over
+several messages takes the worst, which the note after the goal names.
     goals.py PLATFORM LABEL VALUE OP LIMIT [UNIT]    one goal; VALUE "-" for none measured
     goals.py --summary FILE [BEFORE_FILE]            every goal of a run, by platform, each
                                                      beside its figure before the change
-From Python: import goals; goals.check(platform, label, value, op, limit, unit="")."""
+From Python: import goals; goals.check(platform, label, value, op, limit, unit="", note="")."""
 import os
 import sys
 
 
-def check(platform, label, value, op, limit, unit=""):
+def check(platform, label, value, op, limit, unit="", note=""):
     """Prints the goal's line (indented) and keeps it; a value of None is not met."""
     suffix = f" {unit}" if unit else ""
     met = value is not None and (value <= limit if op == "<=" else value < limit)
@@ -19,10 +20,10 @@ def check(platform, label, value, op, limit, unit=""):
     else:
         figure = f"{value:.1f}{suffix}" if unit else f"{value:.2f}"
     goal = f"(goal {op} {limit:g}{suffix}) {'MET' if met else 'NOT MET'}"
-    print(f"  {label}: {figure} {goal}")
+    print(f"  {label}: {figure} {goal}{note and ', ' + note}")
     if os.environ.get("BENCH_GOALS"):
         with open(os.environ["BENCH_GOALS"], "a") as f:
-            f.write(f"{platform}\t{label}\t{figure}\t{goal}\n")
+            f.write(f"{platform}\t{label}\t{figure}\t{goal}\t{note}\n")
     return met
 
 
@@ -40,7 +41,7 @@ def summary(path, before_path=None):
         if row[0] != platform:
             platform = row[0]
             print(f"goals, {platform}:")
-        line = f"  {row[1]}: {row[2]} {row[3]}"
+        line = f"  {row[1]}: {row[2]} {row[3]}{row[4] and ', ' + row[4]}"
         if before_path:
             was = before.get((row[0], row[1]))
             line += f"   (before: {was[2]}, {was[3].rsplit(') ', 1)[1]})" if was else "   (before: not measured)"

@@ -21,7 +21,7 @@
 #   window/window.sh   the reader's window on Linux (Xvfb), the 1 KB and 64 KiB messages, the paste
 #   windows/windows.sh the same under Wine, where the Windows build can be made and run here
 # Everything they write goes into one temporary folder, removed at the end however the run ends.
-# A run takes about eight minutes (about twice that with a second build). A part that fails is
+# A run takes about six minutes (about eleven with a second build). A part that fails is
 # reported and the others still run; the status is then 1. A goal not met does not fail the run.
 # With a second build, of the revision before a change (bench/build_revision.sh), each part runs
 # on that build first and then on this one, so every figure is printed beside the one before it,

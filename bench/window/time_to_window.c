@@ -566,8 +566,8 @@ int main(int argc, char** argv)
         }
         int status;
         if (waitpid(child, &status, WNOHANG) == child) {
-            fprintf(stderr, "%s: %s ended (status %d) before its window \"%s\" was painted and measured\n", argv[0], command[0],
-                    WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), title);
+            fprintf(stderr, "%s: %s ended (status %d) before its window \"%s\" was painted and measured\n",
+                    argv[0], command[0], WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), title);
             kill(-child, SIGKILL);
             return 1;
         }

@@ -138,8 +138,8 @@ if [ "$parts" = sizes ] || [ "$parts" = all ]; then
     for _ in $(seq "$paste_runs"); do
         while read -r name _; do
             [ "$name" != text_1k ] && [ -z "${capped[paste_$name]:-}" ] || continue
-            time_once "$work/paste.$name" "" --cap "$turn_cap" --turns "$period" --paste "$work/drops/$name.txt" -- \
-                "$caption" "$composer" || capped[paste_$name]=1
+            time_once "$work/paste.$name" "" --cap "$turn_cap" --turns "$period" \
+                --paste "$work/drops/$name.txt" -- "$caption" "$composer" || capped[paste_$name]=1
         done <"$work/cases"
     done
     python3 - "$work" "$here/.." "$turn_cap" "$period" <<'PY'
@@ -174,15 +174,15 @@ for name, label in cases[1:]:
     goals.check("Linux", f"{label} / 1 KB window", painted / base if painted is not None and base else None,
                 "<=", 1.1 if name.startswith("text_") else 4)
 worst = max(cases, key=lambda case: results[case[0]][1] if results[case[0]][1] is not None else float("inf"))
-goals.check("Linux", f"longest turn after the first paint (worst: {worst[1]})", results[worst[0]][1], "<", 100, "ms")
+goals.check("Linux", "longest turn after the first paint", results[worst[0]][1], "<", 100, "ms",
+            note=f"worst: {worst[1]}")
+pastes = {name: measured(f"{work}/paste.{name}") for name, _ in cases[1:] if os.path.exists(f"{work}/paste.{name}")}
 print(f"a paste into the composer's message box right after its first paint, median of up to "
-      f"{max(measured(f'{work}/paste.{name}')[4] for name, _ in cases[1:] if os.path.exists(f'{work}/paste.{name}'))} runs "
-      f"(ms; the longest turn in the {period} ms from the paste; no goal):")
+      f"{max(r[4] for r in pastes.values())} runs (ms; the longest turn in the {period} ms from the paste; no goal):")
 print(f"  {'':34} {'turn':>7} {'worst':>7} {'peak':>6}")
 for name, label in cases[1:]:
-    if not os.path.exists(f"{work}/paste.{name}"):
-        continue
-    _, turn, worst, peak, _ = measured(f"{work}/paste.{name}")
-    print(f"  {label:34} {shown(turn, 7)} {shown(worst, 7)} {peak:6.0f}")
+    if name in pastes:
+        _, turn, worst, peak, _ = pastes[name]
+        print(f"  {label:34} {shown(turn, 7)} {shown(worst, 7)} {peak:6.0f}")
 PY
 fi

@@ -79,17 +79,23 @@ for arch in "${arches[@]}"; do
     program=$(windows_path "$programs/$arch/bin/Brieflet.exe")
 
     rm -f "$drop"
-    echo "$arch: silent start under Wine (no drop file), $exit_runs runs each (program: Brieflet.exe, reference: a Win32 file test):"
+    echo "$arch: silent start under Wine (no drop file), $exit_runs runs each" \
+        "(program: Brieflet.exe, reference: a Win32 file test):"
     timer exit "$exit_runs" "$program" "$(windows_path "$probes/file_exists.exe")" | tee "$work/exit.$arch"
     goal "$platform" "silent start / C program" "$(awk '$1 == "ratio" { print $5 }' "$work/exit.$arch")" "<=" 1.1
     cp "$work/drops/text_1k.dat" "$drop"
-    echo "$arch: launch to visible window under Wine, $runs runs each (program: Brieflet.exe with the 1 KB message, reference: an empty Win32 window):"
+    echo "$arch: launch to visible window under Wine, $runs runs each" \
+        "(program: Brieflet.exe with the 1 KB message, reference: an empty Win32 window):"
     timer window "$runs" "$program" "$(windows_path "$probes/empty_window.exe")" | tee "$work/window.$arch"
-    goal "$platform" "1 KB window / empty Win32 window" "$(awk '$1 == "ratio" { print $3 }' "$work/window.$arch")" "<=" 1.3
+    goal "$platform" "1 KB window / empty Win32 window" "$(awk '$1 == "ratio" { print $3 }' "$work/window.$arch")" \
+        "<=" 1.3
 
     # One start first, not counted: the first window of a session loads what every later start
     # finds loaded (the message box's DLL among it), which would make the 1 KB base slow.
-    probe() { "$wine" "$probes/window_probe.exe" "$1" "$period" $((cap * 1000)) 'c:\windows\messages.dat' "${@:2}" | tr -d '\r'; }
+    probe() {
+        "$wine" "$probes/window_probe.exe" "$1" "$period" $((cap * 1000)) 'c:\windows\messages.dat' "${@:2}" |
+            tr -d '\r'
+    }
     probe 1 "$(windows_path "$work/drops/text_1k.dat")|\"$program\"" >/dev/null
     readers=() notepads=()
     while read -r name _; do
@@ -136,11 +142,12 @@ def worst(values):
 turns = {name: known(readers[name][0]) and readers[name][1] for name, _ in cases}
 labels = dict(cases)
 name = worst(turns)
-goals.check(platform, f"longest turn after the window shows (worst: {labels[name]})", turns[name], "<", 100, "ms")
+goals.check(platform, "longest turn after the window shows", turns[name], "<", 100, "ms",
+                note=f"worst: {labels[name]}")
 memory = {name: readers[name][3] / notepads[name][3] if readers[name][3] > 0 and notepads[name][3] > 0 else None
           for name, _ in cases[1:]}
 name = worst(memory)
-goals.check(platform, f"peak working set / notepad's (worst: {labels[name]})", memory[name], "<=", 2)
+goals.check(platform, "peak working set / notepad's", memory[name], "<=", 2, note=f"worst: {labels[name]}")
 PY
     rm -f "$drop"
 done
