@@ -107,10 +107,8 @@ void Form1::PresentMessage(std::string_view from, std::string_view to, std::stri
 
 void Form1::Present()
 {
-    // The labels are one line each: they get the start of a long sender or recipient only.
-    const std::string_view fromShown = LabelText(shown_.From), toShown = LabelText(shown_.To);
-    const QString from = QString::fromUtf8(fromShown.data(), static_cast<qsizetype>(fromShown.size()));
-    const QString to = QString::fromUtf8(toShown.data(), static_cast<qsizetype>(toShown.size()));
+    const QString from = QString::fromUtf8(shown_.From.data(), static_cast<qsizetype>(shown_.From.size()));
+    const QString to = QString::fromUtf8(shown_.To.data(), static_cast<qsizetype>(shown_.To.size()));
     ui->lblFrom->setText(Isolated(from));
     ui->lblTo->setText(Isolated(to));
     // A long text goes in while the window is already shown (see TextFill.h), from the text kept

@@ -275,19 +275,22 @@ void ComposerTests::saveReplacesALongerMessageWhole()
 
 void ComposerTests::boxesHaveNoLengthLimitOfTheirOwn()
 {
-    Composer c;
-    QVERIFY(c.ok);
-    const QString sender(40000, QLatin1Char('s'));
-    const QString recipient(50000, QLatin1Char('r'));
-    const QString message(100000, QLatin1Char('m'));
-    c.from->setText(sender);
-    c.to->setText(recipient);
-    c.message->setPlainText(message);
-    QTest::mouseClick(c.save, Qt::LeftButton);
+    // Past a line box's default of 32,767 characters, each in turn, within the drop file's 64 KiB.
+    for (const bool longSender : {true, false}) {
+        Composer c;
+        QVERIFY(c.ok);
+        const QString sender(longSender ? 33000 : 10, QLatin1Char('s'));
+        const QString recipient(longSender ? 10 : 33000, QLatin1Char('r'));
+        const QString message(30000, QLatin1Char('m'));
+        c.from->setText(sender);
+        c.to->setText(recipient);
+        c.message->setPlainText(message);
+        QTest::mouseClick(c.save, Qt::LeftButton);
 
-    const QByteArray expected = "[msg]\r\nfrom=" + sender.toUtf8() + "\r\nto=" + recipient.toUtf8()
-                              + "\r\nmessage=" + message.toUtf8() + "\r\n";
-    QCOMPARE(ReadBytes(DropPath()), expected);
+        const QByteArray expected = "[msg]\r\nfrom=" + sender.toUtf8() + "\r\nto=" + recipient.toUtf8()
+                                  + "\r\nmessage=" + message.toUtf8() + "\r\n";
+        QCOMPARE(ReadBytes(DropPath()), expected);
+    }
 }
 
 void ComposerTests::lineBreaksInFromAndToBecomeSpaces_data()

@@ -36,7 +36,7 @@ private slots:
     void exitAndDelete_data();
     void exitAndDelete();
     void closeBoxKeepsTheMessage();
-    void longSenderShownInPartDeletedWhole();
+    void longSenderShownWholeDeletedWhole();
 };
 
 void DeleteMessageTests::initTestCase()
@@ -106,12 +106,12 @@ void DeleteMessageTests::closeBoxKeepsTheMessage()
     QCOMPARE(FileNow(), shown);
 }
 
-// A sender and a recipient of a mebibyte each: the labels show their first characters, the
-// delete compares the whole values, and so removes this message and keeps one that differs
-// only past what the labels show.
-void DeleteMessageTests::longSenderShownInPartDeletedWhole()
+// A long sender and recipient, as long as a drop file allows: the labels show them whole, and
+// the delete compares the whole values, so it removes this message and keeps one that differs
+// only at the sender's end.
+void DeleteMessageTests::longSenderShownWholeDeletedWhole()
 {
-    const std::string from = std::string(1 << 20, 'f'), to = "T" + std::string(1 << 20, 't');
+    const std::string from = std::string(30000, 'f'), to = "T" + std::string(30000, 't');
     for (const bool changedPastTheLabel : {false, true}) {
         QVERIFY(WriteMessageFile(from, to, "Hi"));
         const PendingMessage read = FileNow();
@@ -122,9 +122,9 @@ void DeleteMessageTests::longSenderShownInPartDeletedWhole()
         const auto* lblFrom = window.findChild<QLabel*>(QStringLiteral("lblFrom"));
         const auto* lblTo = window.findChild<QLabel*>(QStringLiteral("lblTo"));
         // Each label's text is the value's start inside its two isolate marks.
-        QCOMPARE(lblFrom->text().mid(1, lblFrom->text().size() - 2), QString(kLabelCharacters, u'f'));
-        QCOMPARE(lblTo->text().size(), static_cast<qsizetype>(kLabelCharacters) + 2);
-        QCOMPARE(lblFrom->accessibleName(), QStringLiteral("From: ") + QString(kLabelCharacters, u'f'));
+        QCOMPARE(lblFrom->text().mid(1, lblFrom->text().size() - 2), QString(30000, u'f'));
+        QCOMPARE(lblTo->text().size(), static_cast<qsizetype>(to.size()) + 2);
+        QCOMPARE(lblFrom->accessibleName(), QStringLiteral("From: ") + QString(30000, u'f'));
         if (changedPastTheLabel)
             QVERIFY(WriteMessageFile(from + "g", to, "Hi"));
         window.findChild<QPushButton*>(QStringLiteral("Command3"))->click();
