@@ -559,8 +559,7 @@ PYTHON
 }
 
 # "Exit and Save Message" with a message too long for the drop file (64 KiB): a box says so, and
-# the window stays with every text; the drop file is untouched. A core that takes the message
-# saves it whole instead.
+# the window stays with every text; the drop file is untouched.
 too_long_message() {
     begin "a message too long for the drop file"
     local unit=$'and then we went down to the harbour to look at the boats, all of them\r\n' message="" i box
@@ -575,20 +574,15 @@ too_long_message() {
     run_driver key tab
     run_driver type "Ann"
     run_driver click composer Command2
-    if box=$(run_driver box Briefpen 5); then
-        echo "    the core refuses it"
-        [ "${box//$'\r'/}" = "$(printf 'This message is too long to be left here.\n\nA message may hold about 65,000 letters of a Latin script; in some other scripts it holds fewer, at least 21,000 characters. Please shorten it: everything you typed is still in the window.')" ] ||
-            fail "the box says: $box"
-        still_running || { fail "the composer ended"; return; }
-        # The driver's line ends the text, and the shell drops it with the LF before it.
-        [ "$(run_driver text composer Text1)" = "${message%$'\n'}" ] || fail "the message box lost text"
-        expect Ann text composer from
-        same_bytes "$drop" "$earlier" "the drop file"
-        run_driver close
-    else
-        echo "    the core takes it"
-        same_bytes "$drop" $'[msg]\r\nfrom=Ann\r\nto=\r\nmessage='"$message"$'\r\n' "the drop file"
-    fi
+    box=$(run_driver box Briefpen) || { fail "no box for a message of 70,000 characters"; ended; return; }
+    [ "${box//$'\r'/}" = "$(printf 'This message is too long to be left here.\n\nA message may hold about 65,000 letters of a Latin script; in some other scripts it holds fewer, at least 21,000 characters. Please shorten it: everything you typed is still in the window.')" ] ||
+        fail "the box says: $box"
+    still_running || { fail "the composer ended"; return; }
+    # The driver's line ends the text, and the shell drops it with the LF before it.
+    [ "$(run_driver text composer Text1)" = "${message%$'\n'}" ] || fail "the message box lost text"
+    expect Ann text composer from
+    same_bytes "$drop" "$earlier" "the drop file"
+    run_driver close
     ended
     rm -f "$drop"
 }
