@@ -26,9 +26,8 @@ struct BriefletFailure {
     const char* reason;
 };
 
-// Shows the reader window with the message and runs until it is unloaded; returns the exit status.
-// The message's texts must stay as they are until it returns: the
-// window keeps the message text where it is rather than copy it.
+// Shows the reader window with the message and runs it until the program ends; returns the
+// exit status.
 typedef int (*BriefletRunReaderFn)(const char* argv0, const BriefletMessage* message);
 // Shows the platform error report; returns the exit status (1).
 typedef int (*BriefletReportFailureFn)(const char* argv0, const BriefletFailure* failure);
@@ -36,9 +35,6 @@ typedef int (*BriefletReportFailureFn)(const char* argv0, const BriefletFailure*
 // exit status (0).
 typedef int (*BriefletTellNothingWaitingFn)(const char* argv0);
 }
-
-// What a start from a menu entry tells when no message is waiting.
-inline constexpr char kNothingWaiting[] = "No message is waiting.";
 
 #define BRIEFLET_RUN_READER "BriefletRunReader"
 #define BRIEFLET_REPORT_FAILURE "BriefletReportFailure"

@@ -250,6 +250,8 @@ void ReaderWindowTests::controlSettings()
              QImage(QStringLiteral(":/reader-banner.bmp")).convertToFormat(QImage::Format_RGB32));
     QCOMPARE(window.windowIcon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
              QImage(QStringLiteral(":/icon.ico")).convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    // Both drawings the icon file holds, for a scale of 1 and of 2.
+    QCOMPARE(window.windowIcon().availableSizes(), (QList<QSize>{{32, 32}, {64, 64}}));
 
     for (QPushButton* button : Buttons(window)) {
         QVERIFY(!button->autoDefault());

@@ -38,19 +38,9 @@ check_silent "message of spaces and an empty line"
 rm -f "$drop"; mkdir "$drop"
 check_silent "directory at the drop path"
 rmdir "$drop"
-# Just under the size from which the window module is loaded while the file is read.
-{ printf '[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage='; head -c $((1024 * 1024 - 64)) /dev/zero | tr '\0' ' '; } >"$drop"
-check_silent "1 MiB drop file of spaces"
-
-# A larger file of spaces has the module loaded while it is read, and still ends silently,
-# with status 0 and nothing shown (no display at all is reachable).
-{ printf '[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage='; head -c $((2 * 1024 * 1024)) /dev/zero | tr '\0' ' '; printf '\r\n'; } >"$drop"
-out=$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM= bash -c "$(declare -f loaded_libs); loaded_libs timeout -s TERM 10 '$reader'")
-if grep -qx 'status=0' <<<"$out"; then
-    echo "ok   2 MiB drop file of spaces ends silently"
-else
-    echo "FAIL 2 MiB drop file of spaces: expected status 0, got: $(tail -1 <<<"$out")"; failures=$((failures + 1))
-fi
+# As large as a drop file may be, and nothing but spaces.
+{ printf '[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage='; head -c $((64 * 1024 - 64)) /dev/zero | tr '\0' ' '; printf '\r\n'; } >"$drop"
+check_silent "64 KiB drop file of spaces"
 
 # A waiting message: the module is loaded (the offscreen platform needs no X server).
 printf '[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=Hello\r\n' >"$drop"
@@ -67,5 +57,5 @@ else
     echo "ok   waiting message leaves printing unloaded"
 fi
 
-echo "$((8 - failures)) passed, $failures failed"
+echo "$((7 - failures)) passed, $failures failed"
 [ "$failures" -eq 0 ]
