@@ -15,6 +15,7 @@
 #include <QIcon>
 #include <QPainter>
 #include <QStandardPaths>
+#include <QTextBoundaryFinder>
 
 #include <utility>
 
@@ -59,6 +60,24 @@ QString Isolated(const QString& text)
     return isolated;
 }
 
+// Qt wraps a line at a break opportunity where it has one; to learn that it has none it looks
+// through the whole rest of the line again for every row, so a long run without one takes time
+// with the square of its length. A text with a run longer than this is wrapped anywhere, as that
+// run would be anyway.
+constexpr qsizetype kLongestRunWrappedAtBreaks = 4096;
+
+bool HasLongUnbrokenRun(const QString& text)
+{
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+    qsizetype from = 0;
+    for (qsizetype at = breaks.toNextBoundary(); at != -1; at = breaks.toNextBoundary()) {
+        if (at - from > kLongestRunWrappedAtBreaks)
+            return true;
+        from = at;
+    }
+    return false;
+}
+
 } // namespace
 
 Form1::Form1(QWidget* parent)
@@ -90,7 +109,10 @@ void Form1::PresentMessage(PendingMessage message)
     ui->lblFrom->setAccessibleName(ui->Label1->text() + u' ' + from);
     ui->lblTo->setAccessibleName(ui->Label4->text() + u' ' + to);
     // The box reads each CR LF of the core's text as one line break.
-    ui->Text1->setPlainText(QString::fromStdString(shown_.Message));
+    const QString text = QString::fromStdString(shown_.Message);
+    if (HasLongUnbrokenRun(text))
+        ui->Text1->setWordWrapMode(QTextOption::WrapAnywhere);
+    ui->Text1->setPlainText(text);
     show();
 }
 
