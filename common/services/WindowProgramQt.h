@@ -1,10 +1,10 @@
 #pragma once
-// A window program's life: starting the Qt application, and ending at once.
-
-#include <QApplication>
+// A window program's life: starting the Qt application beside the font and bus set-up, and
+// ending at once.
 
 #include <memory>
 
+class QApplication;
 class QString;
 
 // Starts a window program: the Qt application, given only the program's own path, so that none
@@ -12,7 +12,11 @@ class QString;
 // no arguments. `name` becomes the application name, which titles the message boxes; it is not
 // set as the display name, which Qt would append to every window caption, and the captions are
 // fixed. The application lives as long as the result.
-std::unique_ptr<QApplication> StartWindowProgram(const char* argv0, const QString& name);
+struct WindowProgramEnd {
+    void operator()(QApplication* application) const;
+};
+using WindowProgram = std::unique_ptr<QApplication, WindowProgramEnd>;
+WindowProgram StartWindowProgram(const char* argv0, const QString& name);
 
 // Ends the program from inside an event handler: no further event runs and no window is asked.
 [[noreturn]] void EndAtOnce(int exitStatus);
