@@ -276,23 +276,24 @@ void ComposerTests::saveReplacesALongerMessageWhole()
     QCOMPARE(c.ended.count(), 1);
 }
 
-// A line box holds 32767 characters unless told otherwise; together the three texts may fill
-// the drop file.
 void ComposerTests::boxesHaveNoLengthLimitOfTheirOwn()
 {
-    Composer c;
-    QVERIFY(c.ok);
-    const QString sender(33000, QLatin1Char('s'));
-    const QString recipient(16000, QLatin1Char('r'));
-    const QString message(16000, QLatin1Char('m'));
-    c.from->setText(sender);
-    c.to->setText(recipient);
-    c.message->setPlainText(message);
-    QTest::mouseClick(c.save, Qt::LeftButton);
+    // Past a line box's default of 32,767 characters, each in turn, within the drop file's 64 KiB.
+    for (const bool longSender : {true, false}) {
+        Composer c;
+        QVERIFY(c.ok);
+        const QString sender(longSender ? 33000 : 10, QLatin1Char('s'));
+        const QString recipient(longSender ? 10 : 33000, QLatin1Char('r'));
+        const QString message(30000, QLatin1Char('m'));
+        c.from->setText(sender);
+        c.to->setText(recipient);
+        c.message->setPlainText(message);
+        QTest::mouseClick(c.save, Qt::LeftButton);
 
-    const QByteArray expected = "[msg]\r\nfrom=" + sender.toUtf8() + "\r\nto=" + recipient.toUtf8()
-                              + "\r\nmessage=" + message.toUtf8() + "\r\n";
-    QCOMPARE(ReadBytes(DropPath()), expected);
+        const QByteArray expected = "[msg]\r\nfrom=" + sender.toUtf8() + "\r\nto=" + recipient.toUtf8()
+                                  + "\r\nmessage=" + message.toUtf8() + "\r\n";
+        QCOMPARE(ReadBytes(DropPath()), expected);
+    }
 }
 
 // A message that would make the drop file larger than it may be: one box that says so, and the

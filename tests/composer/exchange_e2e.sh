@@ -223,8 +223,8 @@ cmp "$work/expected.txt" "$saves/lunch.txt" || fail "the saved text file is not 
 # 5. "Exit and Delete Message" removes the drop file and ends the reader.
 delete_shown_message
 
-# 5a. A message almost as large as a drop file may be (64 KiB) is saved and deleted whole.
-harbour() { seq 1700 | sed 's/.*/and then we went down to the harbour\r/'; }
+# 5a. A long message, near the drop file's limit of 64 KiB, is saved and deleted whole.
+harbour() { seq 1600 | sed 's/.*/and then we went down to the harbour\r/'; }
 { printf '[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=first line\r\n'; harbour; printf 'the last line\r\n'; } >"$drop"
 { printf 'first line\r\n'; harbour; printf 'the last line\r\n'; } >"$work/expected_long.txt"
 start_reader

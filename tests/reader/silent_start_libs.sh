@@ -38,9 +38,10 @@ check_silent "message of spaces and an empty line"
 rm -f "$drop"; mkdir "$drop"
 check_silent "directory at the drop path"
 rmdir "$drop"
-# As large as a drop file may be, and nothing but spaces.
-{ printf '[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage='; head -c $((64 * 1024 - 64)) /dev/zero | tr '\0' ' '; printf '\r\n'; } >"$drop"
-check_silent "64 KiB drop file of spaces"
+# A drop file of spaces at the limit, 64 KiB, is read whole and ends silently. (A larger one is
+# refused by its size with an error report: reader_start_e2e.sh.)
+{ printf '[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage='; head -c $((65536 - 33)) /dev/zero | tr '\0' ' '; } >"$drop"
+check_silent "drop file of spaces at the limit"
 
 # A waiting message: the module is loaded (the offscreen platform needs no X server).
 printf '[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=Hello\r\n' >"$drop"
