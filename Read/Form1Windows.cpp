@@ -128,9 +128,8 @@ Form1::Form1(TextBoxControl messageBox)
 void Form1::PresentMessage(const PendingMessage& message)
 {
     shown_ = PendingMessageView(message);
-    // The labels are one line each: they get the start of a long sender or recipient only.
-    SetControlText(Control(lblFrom), LabelText(message.From));
-    SetControlText(Control(lblTo), LabelText(message.To));
+    SetControlText(Control(lblFrom), message.From);
+    SetControlText(Control(lblTo), message.To);
     // A long text goes in while the window is already shown (TextFillWindows.h), from the
     // caller's text, which stays as it is while the window is up.
     fill_.Start(Control(Text1), shown_.Message);

@@ -15,5 +15,5 @@ git -C "$here" archive "$revision" | tar -x -C "$folder/source"
 echo "$revision" >"$folder/source/REVISION"
 cmake -S "$folder/source" -B "$folder/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \
     >"$folder/configure.log" 2>&1 || { cat "$folder/configure.log" >&2; exit 1; }
-cmake --build "$folder/build" --parallel >"$folder/build.log" 2>&1 || { tail -30 "$folder/build.log" >&2; exit 1; }
+cmake --build "$folder/build" --parallel 6 >"$folder/build.log" 2>&1 || { tail -30 "$folder/build.log" >&2; exit 1; }
 echo "$revision built in $folder/build"

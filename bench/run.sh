@@ -1,24 +1,32 @@
 #!/usr/bin/env bash
-# Every benchmark in one run, each printing its ratios against its reference:
-#   startup.sh        the reader's silent start (no drop file) against a C program that tests the
-#                     same path: time and peak memory
-#   window/window.sh  the reader's and the composer's start to their mapped and their painted
-#                     window against an empty Qt window, a Qt window with one label and xmessage;
-#                     the reader's window for messages of 1 KB, 1 MB and the limit (16 MiB) and for
-#                     shapes a paste can make, against the 1 KB message, with peak memory
-#   odd_files.sh      drop files at the limit of odd shapes: a sender or a recipient of 16 MiB
-#                     (the window's time against the 1 KB message, peak memory) and "Save
-#                     Message" of 16 MiB of empty lines, short lines and text against cp
-#   windows/windows.sh Brieflet.exe under Wine (64 and 32-bit) against minimal Win32 programs:
-#                     launch to window and the silent start, where the Windows build can be made
-#                     and run here
-# Everything they write goes into one temporary folder, removed at the end however the run ends;
-# the largest files are the 16 MiB drop files, so about 200 MB must be free there. A run takes a few
-# minutes. A part that fails is reported and the others still run; the status is then 1.
+# Every benchmark in one run. Each measures the programs from outside, as a user meets them, and
+# prints its figures, and each goal as a ratio (or a time) beside the goal, MET or NOT MET; at the
+# end all goals come again, by platform. The goals:
+#   silent start (no drop file) / a minimal C program that tests the same path: at most 1.1, on
+#       Linux (startup.sh) and under Wine for the 64 and the 32-bit build (windows/windows.sh);
+#   the reader's window with a 1 KB message / the toolkit's empty window (to the first paint on
+#       Qt, bench_empty_window; to the visible window under Wine, empty_window.c): at most 1.3;
+#   the window for 64 KiB of text / the 1 KB window: at most 1.1 on Linux, 1.5 under Wine; for
+#       every other shape of a 64 KiB drop file (short lines, empty lines, nothing but CRs, one line
+#       of words, one unbroken line; window/make_drop_files.py): at most 4 on Linux, 3 under Wine;
+#   the longest turn of the reader's event loop in the 2 s after its window shows, for the worst
+#       message: under 100 ms (Linux: pings from the probe that plays the window manager,
+#       window/time_to_window.c; Wine: sent messages, windows/window_probe.c);
+#   under Wine, the reader's peak working set for the worst 64 KiB message / that of Wine's
+#       notepad.exe given the same text as a .txt file, both read with GetProcessMemoryInfo: at
+#       most 2.
+# Also printed, with no goal: the silent start's peak memory, the reader's peak memory on Linux,
+# and the longest turn of the composer's event loop after a 64 KiB paste into its message box.
+#   startup.sh         the silent start on Linux
+#   window/window.sh   the reader's window on Linux (Xvfb), the 1 KB and 64 KiB messages, the paste
+#   windows/windows.sh the same under Wine, where the Windows build can be made and run here
+# Everything they write goes into one temporary folder, removed at the end however the run ends.
+# A run takes about six minutes (about eleven with a second build). A part that fails is
+# reported and the others still run; the status is then 1. A goal not met does not fail the run.
 # With a second build, of the revision before a change (bench/build_revision.sh), each part runs
 # on that build first and then on this one, so every figure is printed beside the one before it,
-# both from the same run. A part that the earlier build cannot run (a probe it does not have yet)
-# says so and counts as no failure.
+# both from the same run, and so is every goal in the summary. A part that the earlier build
+# cannot run (a probe it does not have yet) says so and counts as no failure.
 #   bench/run.sh [BUILD_DIR [BEFORE_BUILD_DIR]]
 #                    (builds with the benchmark probes: BUILD_TESTING on, the default)
 set -uo pipefail
@@ -30,11 +38,6 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 trap 'exit 1' INT TERM HUP
 export TMPDIR=$work
-free_mb=$(df -Pm "$work" | awk 'NR == 2 { print $4 }')
-if [ "$free_mb" -lt 200 ]; then
-    echo "not enough free space in $work for the drop files ($free_mb MB free)" >&2
-    exit 2
-fi
 
 # The revision a build was made from: its source's git description, or the REVISION file that
 # bench/build_revision.sh leaves.
@@ -56,10 +59,10 @@ part() {
     echo
     if [ -n "$before" ]; then
         echo "[$name] before: $(revision_of "$before")"
-        bash "$script" "$before" || echo "  ($name: not measurable on that build)"
+        BENCH_GOALS=$work/goals.before bash "$script" "$before" || echo "  ($name: not measurable on that build)"
         echo "[$name] after: $(revision_of "$build")"
     fi
-    if bash "$script" "$build"; then
+    if BENCH_GOALS=$work/goals.after bash "$script" "$build"; then
         echo "  ($name: $((SECONDS - start)) s)"
     else
         echo "  ($name FAILED after $((SECONDS - start)) s)"
@@ -68,11 +71,12 @@ part() {
 }
 part startup "$here/startup.sh"
 part window "$here/window/window.sh"
-part odd_files "$here/odd_files.sh"
 if command -v x86_64-w64-mingw32-gcc-posix >/dev/null && { command -v wine64 >/dev/null || [ -x /usr/lib/wine/wine64 ]; }; then
     part windows "$here/windows/windows.sh"
 fi
 
+echo
+python3 "$here/goals.py" --summary "$work/goals.after" ${before:+"$work/goals.before"}
 echo
 if [ ${#failed[@]} -gt 0 ]; then
     echo "failed: ${failed[*]} (all in $SECONDS s)"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The reader's silent start (no drop file) against a C program that only tests the same path,
-# as a ratio of mean wall times and of peak memory, measured in one run. Runs in a private mount
-# namespace with an empty /var/tmp, so the machine's drop file is neither seen nor touched.
+# as a ratio of mean wall times (the goal: at most 1.1) and of peak memory, measured in one run.
+# Runs in a private mount namespace with an empty /var/tmp, so the machine's drop file is neither
+# seen nor touched.
 #   bench/startup.sh [BUILD_DIR]
 set -euo pipefail
 build=$(realpath "${1:-build}")
@@ -26,15 +27,17 @@ peak_kib() {  # median of the peak resident set sizes of 21 runs
 ref_mem=$(peak_kib "$reference")
 reader_mem=$(peak_kib "$reader")
 
-python3 - "$out/t.json" "$ref_mem" "$reader_mem" <<'PY'
+python3 - "$out/t.json" "$ref_mem" "$reader_mem" "$(dirname "$(realpath "$0")")" <<'PY'
 import json, sys
+sys.path.insert(0, sys.argv[4])
+import goals
 runs = json.load(open(sys.argv[1]))["results"]
 ref, reader = runs[0], runs[1]
 ref_mem, reader_mem = int(sys.argv[2]), int(sys.argv[3])
 print(f"silent start, mean of {len(reader['times'])} runs:")
 print(f"  path test in C     {ref['mean']*1e6:8.0f} us  (median {ref['median']*1e6:.0f} us)")
 print(f"  brieflet           {reader['mean']*1e6:8.0f} us  (median {reader['median']*1e6:.0f} us)")
-print(f"  time ratio (mean)  {reader['mean']/ref['mean']:8.2f}   (median {reader['median']/ref['median']:.2f})")
 print(f"peak memory (median of 21 runs): C {ref_mem} KiB, brieflet {reader_mem} KiB, "
       f"ratio {reader_mem/ref_mem:.2f}")
+goals.check("Linux", "silent start / C program", reader["mean"] / ref["mean"], "<=", 1.1)
 PY

@@ -37,7 +37,7 @@ try {
     // No file, or a save that never finished, holds no message; the next save replaces it.
     if (!*content || IsUnfinishedSave(**content))
         return PendingMessage{};
-    return PendingMessageIn(std::move(**content));
+    return PendingMessageIn(**content);
 } catch (const std::bad_alloc&) {
     return std::unexpected(NoMemoryFor("read", path));
 }
@@ -47,8 +47,7 @@ try {
     auto removed = RemoveSharedFileIf(path, [&shown](std::string_view content) {
         if (IsUnfinishedSave(content))
             return false;  // never shown
-        const PendingMessage now = PendingMessageIn(std::string(content));
-        return PendingMessageView(now) == shown;
+        return PendingMessageView(PendingMessageIn(content)) == shown;
     });
     if (!removed)
         return std::unexpected(removed.error());

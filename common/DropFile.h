@@ -3,7 +3,7 @@
 
 #include "DropText.h"
 #include "Failure.h"
-#include "FileSystem.h"
+#include "SharedFile.h"
 
 #include <string>
 #include <string_view>
@@ -15,7 +15,9 @@ extern const std::string MessageFilePath;
 Failure NoMemoryFor(std::string action, const std::string& path);
 
 // Replaces the drop file with the three texts (UTF-8, CR LF between message lines), under the
-// drop file's protocol (ReplaceFileInPlace): a failed save leaves the earlier message whole.
+// drop file's protocol (ReplaceFileInPlace): a failed save leaves the earlier message whole, and
+// a message that would make the file larger than kLargestDropFile fails with kind TooLong before
+// anything is opened.
 Status WriteMessageFile(std::string_view sender, std::string_view recipient, std::string_view message);
 Status WriteMessageFileTo(const std::string& path, std::string_view sender, std::string_view recipient,
                           std::string_view message);
@@ -23,8 +25,8 @@ Status WriteMessageFileTo(const std::string& path, std::string_view sender, std:
 // The message as the reader shows it: From and To by their lookups, and the whole message text,
 // all three from one read of the whole file under the shared lock (ReadSharedFile), so they are one
 // composer's message whole. No regular file at the path (also one gone since the caller's test)
-// gives three empty texts; a file too large for a drop file, or too large for the memory to be
-// had, is a failure.
+// gives three empty texts; a file too large for a drop file, one that kept changing while it was
+// read, or a want of memory, is a failure.
 Result<PendingMessage> ReadPendingMessage(const std::string& path);
 
 enum class DeleteOutcome { Deleted, KeptNewerMessage };

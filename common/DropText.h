@@ -45,15 +45,8 @@ std::string LookupField(std::string_view key, std::string_view bytes);
 // later line, each decoded by itself and joined by CR LF. "" when there is no such line.
 std::string WholeMessage(std::string_view bytes);
 
-// From and To by their lookups and the whole message text, all from the same bytes. Where the
-// text is the bytes as they stand, it is made in their own buffer.
-PendingMessage PendingMessageIn(std::string bytes);
-
-// What a one-line label shows of a sender or recipient: its first kLabelCharacters characters at
-// most (never a character cut), far more than the label's width holds. The whole value stays
-// where it is, for the delete to compare.
-inline constexpr size_t kLabelCharacters = 4096;
-std::string_view LabelText(std::string_view text);
+// From and To by their lookups and the whole message text, all from the same bytes.
+PendingMessage PendingMessageIn(std::string_view bytes);
 
 // A message is waiting when its text holds anything but spaces, CR and LF.
 bool IsMessageWaiting(std::string_view message);

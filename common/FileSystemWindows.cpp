@@ -2,7 +2,7 @@
 #include "WideText.h"
 
 #include <algorithm>
-#include <optional>
+#include <string>
 #include <utility>
 
 #define WIN32_LEAN_AND_MEAN
@@ -14,8 +14,24 @@
 namespace {
 
 // Every open shares everything: a reader that holds the file must not make the composer's save
-// or the reader's delete fail, nor the other way round; the lock below orders them instead.
+// or the reader's delete fail, nor the other way round; the lock orders them instead.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// The lock is one byte far past any drop file's end, the byte at 4 GiB: Windows locks are
+// mandatory, so a lock on the content would make a peer that takes no lock fail to read it.
+constexpr DWORD kLockOffsetHigh = 1;
+
+const char* const kLink = "It is a symbolic link or a junction, which is not followed";
+const char* const kNotDiskFile = "It is not a disk file";
+
+HANDLE Handle(const SystemFile& file)
+{
+    return reinterpret_cast<HANDLE>(file.Native());
+}
+
+SystemFile Opened(HANDLE handle)
+{
+    return SystemFile(reinterpret_cast<std::intptr_t>(handle));
+}
 
 // The system's text for an error, without the line break and the full stop it ends with.
 std::string SystemReason(DWORD error)
@@ -38,7 +54,8 @@ Failure SystemFailure(std::string action, const std::string& path, DWORD error)
 {
     const FailureKind kind = (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) ? FailureKind::NotFound
                            : (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) ? FailureKind::AlreadyExists
-                                                                                          : FailureKind::Other;
+                           : (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION) ? FailureKind::Denied
+                                                                                              : FailureKind::Other;
     return {std::move(action), path, SystemReason(error), kind};
 }
 
@@ -47,114 +64,29 @@ Failure LastFailure(std::string action, const std::string& path)
     return SystemFailure(std::move(action), path, GetLastError());
 }
 
-// Owns one open file handle and closes it when it goes.
-class FileHandle {
-public:
-    explicit FileHandle(HANDLE handle) : handle_(handle) {}
-    FileHandle(FileHandle&& other) noexcept : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)) {}
-    FileHandle& operator=(FileHandle&& other) noexcept
-    {
-        std::swap(handle_, other.handle_);
-        return *this;
-    }
-    ~FileHandle()
-    {
-        if (handle_ != INVALID_HANDLE_VALUE)
-            CloseHandle(handle_);
-    }
-
-    HANDLE get() const { return handle_; }
-    bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
-    // Hands the handle on; it is no longer closed here.
-    HANDLE Release() { return std::exchange(handle_, INVALID_HANDLE_VALUE); }
-    // Closes now and says how that went.
-    Status Close(const std::string& path)
-    {
-        if (!CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE)))
-            return std::unexpected(LastFailure("close", path));
-        return {};
-    }
-
-private:
-    HANDLE handle_;
-};
-
-Status WriteAll(HANDLE file, std::string_view bytes, const std::string& path)
+Failure NotRegular(const char* action, const std::string& path, std::string reason)
 {
-    while (!bytes.empty()) {
-        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1u << 30));
-        DWORD written = 0;
-        if (!WriteFile(file, bytes.data(), chunk, &written, nullptr))
-            return std::unexpected(LastFailure("write", path));
-        bytes.remove_prefix(written);
-    }
+    return {action, path, std::move(reason), FailureKind::NotRegular};
+}
+
+// Why a file with these attributes is no drop file; "" when it may be one.
+std::string Refusal(DWORD attributes)
+{
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        return kLink;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return "It is a folder";
+    // The reader takes a hidden or system file for no file at all, so a message written into one
+    // would never be shown; Windows refuses to create over such a file too.
+    if (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
+        return SystemReason(ERROR_ACCESS_DENIED);
     return {};
 }
 
-// Writes and closes; the file is closed whatever happens.
-Status WriteAndClose(FileHandle file, std::string_view bytes, const std::string& path)
+// Ticks of 100 ns, as the system counts file times.
+std::int64_t Ticks(LARGE_INTEGER time)
 {
-    Status written = WriteAll(file.get(), bytes, path);
-    Status closed = file.Close(path);
-    return written ? closed : written;
-}
-
-// A refusal after the open; the caller's handle closes the file untouched.
-Status Refuse(const std::string& path, std::string reason)
-{
-    return std::unexpected(Failure{"open for writing", path, std::move(reason)});
-}
-
-// ---------------------------------------------------------------------------------------------
-// The shared file's protocol. The lock is one byte far past any drop file's end: Windows locks
-// are mandatory, so a lock on the content would make a peer that takes no lock fail to read it.
-
-constexpr DWORD kLockOffsetHigh = 1;  // the byte at 4 GiB
-constexpr DWORD kLockWaitMs = 1000;
-constexpr int kOpenAttempts = 100;
-constexpr DWORD kRefusedAttributes = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
-
-enum class Purpose { Read, Write, Delete };
-
-const char* ActionOf(Purpose purpose)
-{
-    return purpose == Purpose::Read ? "open for reading" : purpose == Purpose::Write ? "open for writing" : "delete";
-}
-
-// Takes the lock by polling for about a second. False when it is not had by then: the caller
-// goes on unguarded, as a program that takes no lock.
-bool Lock(HANDLE file, bool exclusive, ULONGLONG deadline)
-{
-    DWORD pause = 1;
-    for (;;) {
-        OVERLAPPED at{};
-        at.OffsetHigh = kLockOffsetHigh;
-        const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
-        if (LockFileEx(file, flags, 0, 1, 0, &at))
-            return true;
-        if (GetLastError() != ERROR_LOCK_VIOLATION && GetLastError() != ERROR_IO_PENDING)
-            return false;
-        const ULONGLONG now = GetTickCount64();
-        if (now >= deadline)
-            return false;
-        Sleep(static_cast<DWORD>(std::min<ULONGLONG>(pause, deadline - now)));
-        pause = std::min<DWORD>(pause * 2, 16);
-    }
-}
-
-// True when the open file is still the file at the path: not deleted (a delete on Windows leaves
-// the file "delete pending" until its last handle goes) nor replaced since it was opened.
-bool StillAtPath(HANDLE file, const std::wstring& path)
-{
-    FILE_STANDARD_INFO standard;
-    if (GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard) && standard.DeletePending)
-        return false;
-    FileHandle now(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
-                               FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    BY_HANDLE_FILE_INFORMATION mine, atPath;
-    return now.IsOpen() && GetFileInformationByHandle(file, &mine) && GetFileInformationByHandle(now.get(), &atPath)
-        && mine.dwVolumeSerialNumber == atPath.dwVolumeSerialNumber && mine.nFileIndexHigh == atPath.nFileIndexHigh
-        && mine.nFileIndexLow == atPath.nFileIndexLow;
+    return time.QuadPart;
 }
 
 // The path the open file is reached by once every link is followed, "" when it cannot be told.
@@ -195,11 +127,11 @@ bool IsUnixLinkUnderWine(HANDLE file, const std::wstring& path)
     const size_t slash = path.find_last_of(L"\\/");
     if (slash == std::wstring::npos)
         return false;
-    FileHandle folder(CreateFileW(path.substr(0, slash + 1).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+    SystemFile folder = Opened(CreateFileW(path.substr(0, slash + 1).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!folder.IsOpen())
         return false;
-    std::wstring expected = FinalPath(folder.get());
+    std::wstring expected = FinalPath(Handle(folder));
     const std::wstring reached = FinalPath(file);
     if (expected.empty() || reached.empty())
         return false;
@@ -208,188 +140,19 @@ bool IsUnixLinkUnderWine(HANDLE file, const std::wstring& path)
     return reached != expected + leaf;
 }
 
-struct SharedFile {
-    FileHandle file;
-    BY_HANDLE_FILE_INFORMATION info;
-    bool writable;
-};
-
-bool IsNotFound(DWORD error)
+// True when the open file is still the file at the path: not deleted (a delete on Windows leaves
+// the file "delete pending" until its last handle goes) nor replaced since it was opened.
+bool IsStillAtPath(HANDLE file, const std::wstring& path)
 {
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-}
-
-// Opens what stands at the path for `purpose`, a link or junction as itself, creating nothing.
-// An invalid handle when nothing stands there, or (for the reader) nothing it would show; then
-// `pending` says whether a deleted file is still on its way out (its name is not free yet).
-Result<FileHandle> OpenExisting(const std::wstring& wide, const std::string& path, Purpose purpose, bool& writable,
-                                bool& pending)
-{
-    const char* action = ActionOf(purpose);
-    pending = false;
-    const DWORD attributes = GetFileAttributesW(wide.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        // A file deleted while another handle holds it answers "access denied" until that goes.
-        pending = GetLastError() == ERROR_ACCESS_DENIED;
-        if (IsNotFound(GetLastError()) || pending)
-            return FileHandle(INVALID_HANDLE_VALUE);
-        return std::unexpected(LastFailure(action, path));
-    }
-    // The reader takes a folder, a link, a hidden or a system file for no drop file at all.
-    if (purpose == Purpose::Read
-        && (attributes & (kRefusedAttributes | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0)
-        return FileHandle(INVALID_HANDLE_VALUE);
-
-    const DWORD access = purpose == Purpose::Read ? GENERIC_READ
-                       : purpose == Purpose::Write ? GENERIC_READ | GENERIC_WRITE
-                                                   : GENERIC_READ | GENERIC_WRITE | DELETE;
-    const DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
-    FileHandle file(CreateFileW(wide.c_str(), access, kShareAll, nullptr, OPEN_EXISTING, flags, nullptr));
-    writable = purpose != Purpose::Read;
-    if (!file.IsOpen() && purpose == Purpose::Delete
-        && (GetLastError() == ERROR_ACCESS_DENIED || GetLastError() == ERROR_SHARING_VIOLATION)) {
-        // A file that may be written but not removed (its rights deny the delete, or another
-        // program holds it without sharing the delete) is opened to be emptied instead.
-        file = FileHandle(CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
-                                      flags, nullptr));
-    }
-    if (!file.IsOpen() && purpose == Purpose::Delete && GetLastError() == ERROR_ACCESS_DENIED) {
-        // A read-only file may not be written or removed; it is read, and the failure comes
-        // when its removal is tried.
-        file = FileHandle(CreateFileW(wide.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, flags, nullptr));
-        writable = false;
-    }
-    if (!file.IsOpen()) {
-        // A file this account may not read is not for it: whoever made it made it private.
-        if (IsNotFound(GetLastError()) || (purpose == Purpose::Read && GetLastError() == ERROR_ACCESS_DENIED))
-            return FileHandle(INVALID_HANDLE_VALUE);
-        return std::unexpected(LastFailure(action, path));
-    }
-    return file;
-}
-
-// Opens the shared file for `purpose` and locks it, until the locked file is the one at the
-// path. An invalid handle in the result when nothing is there (never for Write, which creates).
-Result<SharedFile> OpenShared(const std::string& path, Purpose purpose)
-{
-    const std::wstring wide = WideFromUtf8(path);
-    const ULONGLONG deadline = GetTickCount64() + kLockWaitMs;
-    for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
-        bool writable = false;
-        bool pending = false;
-        auto opened = OpenExisting(wide, path, purpose, writable, pending);
-        if (!opened)
-            return std::unexpected(opened.error());
-        if (pending) {
-            if (attempt + 1 == kOpenAttempts)
-                return std::unexpected(SystemFailure(ActionOf(purpose), path, ERROR_ACCESS_DENIED));
-            Sleep(1);
-            continue;
-        }
-        if (!opened->IsOpen() && purpose == Purpose::Write) {
-            opened = FileHandle(CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
-                                            FILE_ATTRIBUTE_NORMAL, nullptr));
-            if (!opened->IsOpen()) {
-                if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
-                    return std::unexpected(LastFailure("open for writing", path));
-                continue;  // created by another program meanwhile: open that one
-            }
-            writable = true;
-        }
-        if (!opened->IsOpen())
-            return SharedFile{FileHandle(INVALID_HANDLE_VALUE), {}, false};
-        // A pipe or a device (they have names in every folder) could make the reader wait forever.
-        if (GetFileType(opened->get()) != FILE_TYPE_DISK) {
-            if (purpose == Purpose::Read)
-                return SharedFile{FileHandle(INVALID_HANDLE_VALUE), {}, false};
-            return std::unexpected(Failure{ActionOf(purpose), path, "It is not a disk file", FailureKind::NotRegular});
-        }
-        SharedFile shared{std::move(*opened), {}, writable};
-        // Refused like a Windows link: the reader finds no drop file, the others refuse it.
-        const bool unixLink = IsUnixLinkUnderWine(shared.file.get(), wide);
-        if (unixLink && purpose == Purpose::Read)
-            return SharedFile{FileHandle(INVALID_HANDLE_VALUE), {}, false};
-        Lock(shared.file.get(), purpose != Purpose::Read, deadline);
-        if (!GetFileInformationByHandle(shared.file.get(), &shared.info))
-            return std::unexpected(LastFailure(ActionOf(purpose), path));
-        if (unixLink)
-            shared.info.dwFileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
-        if (StillAtPath(shared.file.get(), wide))
-            return shared;
-        // Deleted or replaced while this waited: what stands at the path now is what counts.
-    }
-    return std::unexpected(Failure{ActionOf(purpose), path, "It was replaced again and again while it was opened"});
-}
-
-ULONGLONG SizeOf(const BY_HANDLE_FILE_INFORMATION& info)
-{
-    return (static_cast<ULONGLONG>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-}
-
-Status MoveTo(HANDLE file, ULONGLONG offset, const std::string& path, const char* action)
-{
-    LARGE_INTEGER at;
-    at.QuadPart = static_cast<LONGLONG>(offset);
-    if (!SetFilePointerEx(file, at, nullptr, FILE_BEGIN))
-        return std::unexpected(LastFailure(action, path));
-    return {};
-}
-
-Status SetLength(HANDLE file, ULONGLONG length, const std::string& path)
-{
-    if (auto moved = MoveTo(file, length, path, "truncate"); !moved)
-        return moved;
-    if (!SetEndOfFile(file))
-        return std::unexpected(LastFailure("truncate", path));
-    return {};
-}
-
-Status WriteAt(HANDLE file, ULONGLONG offset, std::string_view bytes, const std::string& path)
-{
-    if (auto moved = MoveTo(file, offset, path, "write"); !moved)
-        return moved;
-    return WriteAll(file, bytes, path);
-}
-
-// Reads from the file's position on into [buffer, buffer + size) until it is full or the file
-// ends; how many bytes came.
-Result<size_t> ReadFully(HANDLE file, char* buffer, size_t size, const std::string& path)
-{
-    size_t filled = 0;
-    while (filled < size) {
-        DWORD read = 0;
-        if (!ReadFile(file, buffer + filled, static_cast<DWORD>(size - filled), &read, nullptr))
-            return std::unexpected(LastFailure("read", path));
-        if (read == 0)
-            break;
-        filled += read;
-    }
-    return filled;
-}
-
-Result<std::string> ReadContent(const SharedFile& shared, const std::string& path)
-{
-    const Failure tooLarge{"read", path, "It is larger than 16 MiB, more than any message"};
-    if (SizeOf(shared.info) > kLargestDropFile)
-        return std::unexpected(tooLarge);
-    if (auto moved = MoveTo(shared.file.get(), 0, path, "read"); !moved)
-        return std::unexpected(moved.error());
-    // One byte more than the size, so that a file grown since its size was taken shows.
-    std::string content(static_cast<size_t>(SizeOf(shared.info)) + 1, '\0');
-    size_t filled = 0;
-    for (;;) {
-        auto n = ReadFully(shared.file.get(), content.data() + filled, content.size() - filled, path);
-        if (!n)
-            return std::unexpected(n.error());
-        filled += *n;
-        if (filled < content.size())
-            break;
-        if (content.size() > kLargestDropFile)
-            return std::unexpected(tooLarge);
-        content.resize(std::min(2 * content.size(), kLargestDropFile + 1));
-    }
-    content.resize(filled);
-    return content;
+    FILE_STANDARD_INFO standard;
+    if (GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard) && standard.DeletePending)
+        return false;
+    SystemFile now = Opened(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION mine, atPath;
+    return now.IsOpen() && GetFileInformationByHandle(file, &mine) && GetFileInformationByHandle(Handle(now), &atPath)
+        && mine.dwVolumeSerialNumber == atPath.dwVolumeSerialNumber && mine.nFileIndexHigh == atPath.nFileIndexHigh
+        && mine.nFileIndexLow == atPath.nFileIndexLow;
 }
 
 // The extended disposition of Windows 10 1709 and later; the headers of older systems lack it.
@@ -444,6 +207,12 @@ bool RemoveOpenFile(HANDLE file, const std::wstring& path)
 
 } // namespace
 
+SystemFile::~SystemFile()
+{
+    if (IsOpen())
+        CloseHandle(Handle(*this));
+}
+
 std::optional<std::uint64_t> FileSize(const std::string& path)
 {
     WIN32_FILE_ATTRIBUTE_DATA data;
@@ -453,124 +222,156 @@ std::optional<std::uint64_t> FileSize(const std::string& path)
     return (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
 }
 
-Result<std::optional<std::string>> ReadSharedFile(const std::string& path)
-{
-    auto shared = OpenShared(path, Purpose::Read);
-    if (!shared)
-        return std::unexpected(shared.error());
-    if (!shared->file.IsOpen())
-        return std::optional<std::string>();
-    auto content = ReadContent(*shared, path);
-    if (!content)
-        return std::unexpected(content.error());
-    return std::optional<std::string>(std::move(*content));
-}
-
-Status ReplaceFileInPlace(const std::string& path, std::string_view bytes)
-{
-    if (bytes.size() > kLargestDropFile)
-        return std::unexpected(Failure{"write", path, "The message is larger than 16 MiB, more than the drop file holds"});
-    auto opened = OpenShared(path, Purpose::Write);
-    if (!opened)
-        return std::unexpected(opened.error());
-    SharedFile& shared = *opened;
-    const DWORD attributes = shared.info.dwFileAttributes;
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-        return Refuse(path, "It is a folder");
-    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
-        return Refuse(path, "It is a symbolic link or a junction, which is not followed");
-    // Windows refuses the open itself; a file system that does not enforce the attribute (a
-    // share served from another system, say) must not cost a read-only file its message either.
-    if (attributes & FILE_ATTRIBUTE_READONLY)
-        return Refuse(path, SystemReason(ERROR_ACCESS_DENIED));
-    // The reader takes a hidden or system file for no file at all, so a message written into one
-    // would never be shown; Windows refuses to create over such a file too.
-    if (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
-        return Refuse(path, SystemReason(ERROR_ACCESS_DENIED));
-    // Through a second name the message would land in whatever file that name belongs to.
-    if (shared.info.nNumberOfLinks > 1)
-        return Refuse(path, "It has more than one link, so it is not written");
-
-    // In the order a reader can tell while unfinished (see kUnfinishedMark): the mark first, the
-    // part beyond the old end next, which takes the new space (NTFS writes the rest in place) and
-    // whose failure gives the old message back whole, then the rest, the cut to the new length,
-    // everything flushed to disk, and the real first byte last. The file grows only by what is
-    // written, so no interrupted save leaves zero bytes behind.
-    HANDLE file = shared.file.get();
-    const ULONGLONG oldLength = SizeOf(shared.info);
-    const ULONGLONG newLength = bytes.size();
-    if (newLength == 0) {
-        if (auto cut = SetLength(file, 0, path); !cut)
-            return cut;
-        return shared.file.Close(path);
-    }
-    char oldFirst = 0;
-    DWORD oldFirstRead = 0;
-    if (oldLength > 0 && MoveTo(file, 0, path, "read"))
-        ReadFile(file, &oldFirst, 1, &oldFirstRead, nullptr);
-    if (auto marked = WriteAt(file, 0, std::string_view(&kUnfinishedMark, 1), path); !marked)
-        return marked;
-    const ULONGLONG beyond = std::max<ULONGLONG>(oldLength, 1);
-    ULONGLONG end = newLength;
-    if (newLength > beyond) {
-        if (auto tail = WriteAt(file, beyond, bytes.substr(static_cast<size_t>(beyond)), path); !tail) {
-            [[maybe_unused]] auto restored = SetLength(file, oldLength, path);
-            if (oldFirstRead == 1)
-                [[maybe_unused]] auto first = WriteAt(file, 0, std::string_view(&oldFirst, 1), path);
-            return tail;
-        }
-        end = beyond;
-    }
-    if (auto written = WriteAt(file, 1, bytes.substr(1, static_cast<size_t>(end) - 1), path); !written)
-        return written;
-    if (newLength < oldLength)
-        if (auto cut = SetLength(file, newLength, path); !cut)
-            return cut;
-    if (!FlushFileBuffers(file))
-        return std::unexpected(LastFailure("write", path));
-    if (auto first = WriteAt(file, 0, bytes.substr(0, 1), path); !first)
-        return first;
-    return shared.file.Close(path);
-}
-
-Result<SharedRemoval> RemoveSharedFileIf(const std::string& path,
-                                         const std::function<bool(std::string_view content)>& isShown)
-{
-    auto opened = OpenShared(path, Purpose::Delete);
-    if (!opened)
-        return std::unexpected(opened.error());
-    SharedFile& shared = *opened;
-    if (!shared.file.IsOpen())
-        return std::unexpected(SystemFailure("delete", path, ERROR_FILE_NOT_FOUND));
-    if (shared.info.dwFileAttributes & kRefusedAttributes)
-        return std::unexpected(Failure{"delete", path, "It is not a plain file", FailureKind::NotRegular});
-    if (SizeOf(shared.info) > kLargestDropFile)
-        return SharedRemoval::Kept;  // no message shown was ever that large
-    auto content = ReadContent(shared, path);
-    if (!content)
-        return std::unexpected(content.error());
-    if (!isShown(*content))
-        return SharedRemoval::Kept;
-    // Deleted through the handle that was checked, so it is this file that goes.
-    if (RemoveOpenFile(shared.file.get(), WideFromUtf8(path)))
-        return SharedRemoval::Removed;
-    const DWORD error = GetLastError();
-    if (error == ERROR_ACCESS_DENIED && shared.writable && shared.info.nNumberOfLinks == 1
-        && !(shared.info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) && SetLength(shared.file.get(), 0, path))
-        return SharedRemoval::Emptied;
-    return std::unexpected(SystemFailure("delete", path, error));
-}
-
-Status WriteNewFile(const std::string& path, std::string_view bytes)
+Result<SystemFile> OpenNoFollow(const std::string& path, Access access, const char* action)
 {
     const std::wstring wide = WideFromUtf8(path);
-    FileHandle file(CreateFileW(wide.c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    // A file deleted while another handle holds it answers "access denied" until that handle
+    // goes, and then its name is free.
+    DWORD attributes = GetFileAttributesW(wide.c_str());
+    for (int wait = 0; attributes == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_ACCESS_DENIED && wait < 100; ++wait) {
+        Sleep(1);
+        attributes = GetFileAttributesW(wide.c_str());
+    }
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return std::unexpected(LastFailure(action, path));
+    if (const std::string refusal = Refusal(attributes); !refusal.empty())
+        return std::unexpected(NotRegular(action, path, refusal));
+    const DWORD rights = access == Access::Read    ? GENERIC_READ
+                       : access == Access::Write ? GENERIC_READ | GENERIC_WRITE
+                                                 : GENERIC_READ | GENERIC_WRITE | DELETE;
+    SystemFile file = Opened(CreateFileW(wide.c_str(), rights, kShareAll, nullptr, OPEN_EXISTING,
+                                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file.IsOpen()) {
-        Failure failure = LastFailure("create", path);
+        Failure failure = LastFailure(action, path);
+        // Held by a program that shares no reading, the file is in use rather than private.
+        if (access == Access::Read && GetLastError() == ERROR_SHARING_VIOLATION)
+            failure.kind = FailureKind::Other;
+        return std::unexpected(std::move(failure));
+    }
+    // A pipe or a device (they have names in every folder) could make the reader wait forever.
+    if (GetFileType(Handle(file)) != FILE_TYPE_DISK)
+        return std::unexpected(NotRegular(action, path, kNotDiskFile));
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(Handle(file), &info))
+        return std::unexpected(LastFailure(action, path));
+    if (const std::string refusal = Refusal(info.dwFileAttributes); !refusal.empty())
+        return std::unexpected(NotRegular(action, path, refusal));
+    if (IsUnixLinkUnderWine(Handle(file), wide))
+        return std::unexpected(NotRegular(action, path, kLink));
+    // Windows refuses to write a read-only file; a file system that does not enforce the
+    // attribute (a share served from another system, say) must not cost it its message either.
+    if (access != Access::Read && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY))
+        return std::unexpected(SystemFailure(action, path, ERROR_ACCESS_DENIED));
+    return file;
+}
+
+// A file the composer creates has the folder's permissions, whoever it is for.
+Result<SystemFile> CreateExclusively(const std::string& path, Audience, const char* action)
+{
+    const std::wstring wide = WideFromUtf8(path);
+    SystemFile file = Opened(CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.IsOpen()) {
+        Failure failure = LastFailure(action, path);
         // A folder of that name is reported as access denied; the name is taken all the same.
         if (GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES)
             failure.kind = FailureKind::AlreadyExists;
         return std::unexpected(std::move(failure));
     }
-    return WriteAndClose(std::move(file), bytes, path);
+    if (GetFileType(Handle(file)) != FILE_TYPE_DISK)
+        return std::unexpected(NotRegular(action, path, kNotDiskFile));
+    return file;
+}
+
+LockTry TryLock(const SystemFile& file, LockMode mode)
+{
+    OVERLAPPED at{};
+    at.OffsetHigh = kLockOffsetHigh;
+    const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (mode == LockMode::Exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+    if (LockFileEx(Handle(file), flags, 0, 1, 0, &at))
+        return LockTry::Locked;
+    const DWORD error = GetLastError();
+    return error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING ? LockTry::Busy : LockTry::Unavailable;
+}
+
+Result<FileFacts> FactsOf(const SystemFile& file, const std::string& path, const char* action)
+{
+    FILE_STANDARD_INFO standard;
+    FILE_BASIC_INFO basic;
+    if (!GetFileInformationByHandleEx(Handle(file), FileStandardInfo, &standard, sizeof standard)
+        || !GetFileInformationByHandleEx(Handle(file), FileBasicInfo, &basic, sizeof basic))
+        return std::unexpected(LastFailure(action, path));
+    return FileFacts{static_cast<std::uint64_t>(standard.EndOfFile.QuadPart), standard.NumberOfLinks,
+                     Ticks(basic.LastWriteTime), Ticks(basic.ChangeTime)};
+}
+
+Result<bool> StillAtPath(const SystemFile& file, const std::string& path, const char*)
+{
+    return IsStillAtPath(Handle(file), WideFromUtf8(path));
+}
+
+Result<size_t> ReadAt(const SystemFile& file, std::uint64_t offset, char* buffer, size_t size, const std::string& path)
+{
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD read = 0;
+    if (!ReadFile(Handle(file), buffer, static_cast<DWORD>(std::min<size_t>(size, 1u << 30)), &read, &at)) {
+        if (GetLastError() == ERROR_HANDLE_EOF)
+            return 0;
+        return std::unexpected(LastFailure("read", path));
+    }
+    return read;
+}
+
+Status WriteAt(const SystemFile& file, std::uint64_t offset, std::string_view bytes, const std::string& path)
+{
+    while (!bytes.empty()) {
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(offset);
+        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        DWORD written = 0;
+        if (!WriteFile(Handle(file), bytes.data(), static_cast<DWORD>(std::min<size_t>(bytes.size(), 1u << 30)), &written, &at))
+            return std::unexpected(LastFailure("write", path));
+        bytes.remove_prefix(written);
+        offset += written;
+    }
+    return {};
+}
+
+Status SetLength(const SystemFile& file, std::uint64_t length, const std::string& path)
+{
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(length);
+    if (!SetFilePointerEx(Handle(file), at, nullptr, FILE_BEGIN) || !SetEndOfFile(Handle(file)))
+        return std::unexpected(LastFailure("truncate", path));
+    return {};
+}
+
+Status Flush(const SystemFile& file, const std::string& path)
+{
+    if (!FlushFileBuffers(Handle(file)))
+        return std::unexpected(LastFailure("write", path));
+    return {};
+}
+
+// Nothing is reserved: the part beyond the old end, written first, takes the new space (NTFS
+// writes the rest in place).
+Result<bool> PrepareToWrite(const SystemFile&, std::uint64_t, const std::string&)
+{
+    return false;
+}
+
+Status RemoveOpened(const SystemFile& file, const std::string& path)
+{
+    if (!RemoveOpenFile(Handle(file), WideFromUtf8(path)))
+        return std::unexpected(LastFailure("delete", path));
+    return {};
+}
+
+Status Close(SystemFile& file, const std::string& path)
+{
+    if (!CloseHandle(reinterpret_cast<HANDLE>(file.Release())))
+        return std::unexpected(LastFailure("close", path));
+    return {};
 }

@@ -1,8 +1,6 @@
 #include "TextCodec.h"
 
 #include <array>
-#include <cstdint>
-#include <cstring>
 
 namespace {
 
@@ -15,16 +13,6 @@ constexpr std::array<char16_t, 32> kCp1252High = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-// Whether the 16 bytes at `p` are all ASCII, read as two words at any alignment.
-bool AllAscii16(const unsigned char* p)
-{
-    uint64_t low;
-    uint64_t high;
-    std::memcpy(&low, p, 8);
-    std::memcpy(&high, p + 8, 8);
-    return ((low | high) & 0x8080808080808080u) == 0;
-}
-
 bool Continues(unsigned char byte)
 {
     return (byte & 0xC0) == 0x80;
@@ -34,48 +22,38 @@ bool Continues(unsigned char byte)
 
 // The well-formed sequences are those of the Unicode standard's table 3-7: the ranges of the
 // second byte after E0, ED, F0 and F4 leave out the overlong forms, the surrogates and what lies
-// past U+10FFFF; C0, C1 and F5 to FF begin none. Runs of ASCII are passed 16 bytes at a time.
+// past U+10FFFF; C0, C1 and F5 to FF begin none.
 size_t ValidUtf8Length(std::string_view bytes)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const size_t n = bytes.size();
     size_t i = 0;
     while (i < n) {
-        while (i + 16 <= n && AllAscii16(p + i))
-            i += 16;
-        while (i < n && p[i] < 0x80)
-            ++i;
-        // Sequences one after another, until the next ASCII.
-        while (i < n && p[i] >= 0x80) {
-            const unsigned char lead = p[i];
-            if (lead < 0xC2)
-                return i;
-            if (lead < 0xE0) {
-                if (i + 1 >= n || !Continues(p[i + 1]))
-                    return i;
-                i += 2;
-            } else if (lead < 0xF0) {
-                if (i + 2 >= n)
-                    return i;
-                const unsigned char second = p[i + 1];
-                const unsigned char lowest = lead == 0xE0 ? 0xA0 : 0x80;
-                const unsigned char highest = lead == 0xED ? 0x9F : 0xBF;
-                if (second < lowest || second > highest || !Continues(p[i + 2]))
-                    return i;
-                i += 3;
-            } else if (lead < 0xF5) {
-                if (i + 3 >= n)
-                    return i;
-                const unsigned char second = p[i + 1];
-                const unsigned char lowest = lead == 0xF0 ? 0x90 : 0x80;
-                const unsigned char highest = lead == 0xF4 ? 0x8F : 0xBF;
-                if (second < lowest || second > highest || !Continues(p[i + 2]) || !Continues(p[i + 3]))
-                    return i;
-                i += 4;
-            } else {
-                return i;
-            }
+        const unsigned char lead = p[i];
+        // How many bytes the sequence takes, and the range of its second byte.
+        size_t length = 1;
+        unsigned char lowest = 0x80, highest = 0xBF;
+        if (lead >= 0xC2 && lead < 0xE0) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead < 0xF0) {
+            length = 3;
+            lowest = lead == 0xE0 ? 0xA0 : 0x80;
+            highest = lead == 0xED ? 0x9F : 0xBF;
+        } else if (lead >= 0xF0 && lead < 0xF5) {
+            length = 4;
+            lowest = lead == 0xF0 ? 0x90 : 0x80;
+            highest = lead == 0xF4 ? 0x8F : 0xBF;
+        } else if (lead >= 0x80) {
+            return i;
         }
+        if (length > 1) {
+            if (i + length > n || p[i + 1] < lowest || p[i + 1] > highest)
+                return i;
+            for (size_t k = 2; k < length; ++k)
+                if (!Continues(p[i + k]))
+                    return i;
+        }
+        i += length;
     }
     return n;
 }
@@ -87,12 +65,8 @@ bool IsValidUtf8(std::string_view bytes)
 
 size_t AsciiLength(std::string_view bytes)
 {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const size_t n = bytes.size();
     size_t i = 0;
-    while (i + 16 <= n && AllAscii16(p + i))
-        i += 16;
-    while (i < n && p[i] < 0x80)
+    while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80)
         ++i;
     return i;
 }

@@ -14,9 +14,6 @@ std::string EncodeFileText(std::string_view text);
 std::string DecodeFileLine(std::string_view bytes);
 // The same, appended to `out`.
 void AppendFileLine(std::string& out, std::string_view bytes);
-// How many bytes at the start of `bytes` read as themselves: cut into lines at CRs and LFs, each
-// line of them comes out of DecodeFileLine unchanged: the valid UTF-8 at the start.
-size_t LengthDecodedAsIs(std::string_view bytes);
 
 // The length of the longest start of `bytes` made of whole, valid UTF-8 sequences: the offset of
 // the first byte that begins no valid sequence (a stray continuation byte, an overlong form, a

@@ -25,12 +25,6 @@ void AppendFileLine(std::string& out, std::string_view bytes)
         AppendCp1252AsUtf8(out, bytes);
 }
 
-// A CR or an LF is a sequence of its own, so valid UTF-8 cut at them gives valid lines.
-size_t LengthDecodedAsIs(std::string_view bytes)
-{
-    return ValidUtf8Length(bytes);
-}
-
 std::string LowerCase(std::string_view text)
 {
     std::string out;

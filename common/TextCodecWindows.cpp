@@ -112,13 +112,6 @@ void AppendFileLine(std::string& out, std::string_view bytes)
         out += Utf8FromWide(WideFromCodePage(CP_ACP, bytes));
 }
 
-// A CR or an LF is a sequence of its own, so valid UTF-8 cut at them gives valid lines; no
-// byte of a double-byte code page's character is a CR or an LF either.
-size_t LengthDecodedAsIs(std::string_view bytes)
-{
-    return ValidUtf8Length(bytes);
-}
-
 std::string LowerCase(std::string_view text)
 {
     const std::wstring wide = WideFromUtf8(text);

@@ -1,22 +1,19 @@
-"""Writes the drop files of window.sh's message sizes and shapes into a folder, each exactly as
-large as its name says (a file of the limit is the largest a reader accepts), and prints one line
-per case: the file's name without ".dat", a space, and how the case reads in the results.
-    make_drop_files.py FOLDER LIMIT_BYTES"""
+"""Writes the drop files of the benchmarks' messages into a folder: a message of 1 KB, and the
+shapes of the largest drop file (64 KiB, 65,536 bytes) that a typed or pasted text can take, each
+file exactly as large as its name says. Beside each drop file NAME.dat, NAME.txt holds its message
+text alone (the bytes after "message=", without the line break that ends the file), for a program
+that opens or pastes the same text. Prints one line per case: the file's name without ".dat", a
+space, and how the case reads in the results; the 1 KB message comes first.
+    make_drop_files.py FOLDER"""
 import os
 import sys
 
-folder, limit = sys.argv[1], int(sys.argv[2])
+folder = sys.argv[1]
+LIMIT = 64 << 10
 HEAD = b"[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage="
 TAIL = b"\r\n"
-LINE = b"and then we went down to the harbour to look at the boats, all of them\r\n"
-
-
-def size_label(size):
-    if size % (1 << 20) == 0:
-        return f"{size >> 20} MiB"
-    if size % 1000000 == 0:
-        return f"{size // 1000000} MB"
-    return f"{size / 1000:g} KB"
+WORDS = b"and then we went down to the harbour to look at the boats, all of them "
+LINE = WORDS[:-1] + b"\r\n"
 
 
 def write(name, size, unit):
@@ -27,18 +24,19 @@ def write(name, size, unit):
     body = first + unit * (room // len(unit)) + unit[: room % len(unit)]
     with open(os.path.join(folder, name + ".dat"), "wb") as f:
         f.write(HEAD + body + TAIL)
+    with open(os.path.join(folder, name + ".txt"), "wb") as f:
+        f.write(body)
 
 
 cases = [
-    ("text_1k", 1000, LINE, "text"),
-    ("text_1m", 1000000, LINE, "text"),
-    ("text_limit", limit, LINE, "text"),
-    ("unbroken_1m", 1 << 20, b"x", "one line without spaces"),
-    ("unbroken_limit", limit, b"x", "one line without spaces"),
-    ("short_lines_limit", limit, b"a\r\n", "lines of one letter"),
-    ("empty_lines_limit", limit, b"\r\n", "empty lines"),
-    ("crs_limit", limit, b"\r", "nothing but CRs"),
+    ("text_1k", 1000, LINE, "1 KB text"),
+    ("text_64k", LIMIT, LINE, "64 KiB text"),
+    ("short_lines_64k", LIMIT, b"a\r\n", "64 KiB short lines"),
+    ("empty_lines_64k", LIMIT, b"\r\n", "64 KiB empty lines"),
+    ("crs_64k", LIMIT, b"\r", "64 KiB nothing but CRs"),
+    ("words_64k", LIMIT, WORDS, "64 KiB one line of words"),
+    ("unbroken_64k", LIMIT, b"x", "64 KiB one unbroken line"),
 ]
-for name, size, unit, shape in cases:
+for name, size, unit, label in cases:
     write(name, size, unit)
-    print(f"{name} {size_label(size)} {shape}")
+    print(f"{name} {label}")

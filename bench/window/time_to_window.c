@@ -1,12 +1,23 @@
 /* Starts a program and times its window: the microseconds from the launch until the program asks
- * for its top-level window to be mapped, and until it first draws into it.
- *   bench_time_to_window [--cap SECONDS] [--linger MS] TITLE PROGRAM [ARGUMENT...]
- * Prints "MAPPED PAINTED PEAK": the two times in microseconds and the largest peak resident set
- * (VmHWM, KiB) among the program's processes when they were ended. Then the program's whole
- * process group is killed; --linger keeps it running that many milliseconds after the paint first
- * (for the peak of work a program does after its first paint).
+ * for its top-level window to be mapped, and until it first draws into it; with --turns, also the
+ * longest turn of its event loop in the MS milliseconds after that first paint.
+ *   bench_time_to_window [--cap SECONDS] [--turns MS [--paste FILE]] TITLE PROGRAM [ARGUMENT...]
+ * Prints "MAPPED PAINTED PEAK TURN": the two times and the longest turn in microseconds, and the
+ * largest peak resident set (VmHWM, KiB) among the program's processes when they were ended. Then
+ * the program's whole process group is killed.
  * Exit status 0; 3 when the cap (20 s unless given) passes first: then "-" stands for a time
  * not reached and the peak is taken at the cap; 1 when the program ends without a window.
+ *
+ * The turns: from the first paint on, for MS milliseconds, the window is sent one _NET_WM_PING
+ * after another, each as soon as the one before has been answered. A program answers a ping on
+ * a turn of its event loop, so the longest wait for an answer is its longest turn, to within one
+ * round trip to the server; a ping still unanswered after the MS milliseconds is waited for (up to
+ * the cap, which then counts as its answer). TURN is "-" without --turns or for a window that does
+ * not take pings (WM_PROTOCOLS without _NET_WM_PING).
+ * --paste FILE: at the first paint this probe takes the clipboard with FILE's bytes as UTF-8 text,
+ * gives the window the input focus and sends it Ctrl+V (a synthetic key press to whatever control
+ * has the focus in it), and the pings start with that, so the paste's own turn counts. TURN is
+ * then "-" also when the program never asked for the clipboard's text.
  *
  * The window: a top-level window titled TITLE whose owner is the started program: its
  * _NET_WM_PID when it sets one, and the process the X server knows as the window's client
@@ -28,16 +39,19 @@
 #define _GNU_SOURCE
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XRes.h>
 #include <X11/extensions/Xdamage.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -290,25 +304,158 @@ static int DrawnSinceMapped(Display* display, const struct Tracked* window)
     return drawn;
 }
 
+static Atom wmProtocols, netWmPing, clipboard, targets, utf8String;
+
+static void InternAtoms(Display* display)
+{
+    wmProtocols = XInternAtom(display, "WM_PROTOCOLS", False);
+    netWmPing = XInternAtom(display, "_NET_WM_PING", False);
+    clipboard = XInternAtom(display, "CLIPBOARD", False);
+    targets = XInternAtom(display, "TARGETS", False);
+    utf8String = XInternAtom(display, "UTF8_STRING", False);
+}
+
+/* Whether the window's client answers _NET_WM_PING. */
+static int TakesPings(Display* display, Window window)
+{
+    Atom* protocols = NULL;
+    int count = 0, found = 0;
+    if (XGetWMProtocols(display, window, &protocols, &count)) {
+        for (int i = 0; i < count; ++i)
+            found |= protocols[i] == netWmPing;
+        XFree(protocols);
+    }
+    return found;
+}
+
+/* A ping whose timestamp field is `serial`; the client sends it back to the root window, where
+ * this probe, as the window manager, receives it. */
+static void SendPing(Display* display, Window window, long serial)
+{
+    XEvent ping = {0};
+    ping.xclient.type = ClientMessage;
+    ping.xclient.window = window;
+    ping.xclient.message_type = wmProtocols;
+    ping.xclient.format = 32;
+    ping.xclient.data.l[0] = (long)netWmPing;
+    ping.xclient.data.l[1] = serial;
+    ping.xclient.data.l[2] = (long)window;
+    XSendEvent(display, window, False, NoEventMask, &ping);
+    XFlush(display);
+}
+
+static int IsPingAnswer(const XEvent* event, Window root, long serial)
+{
+    return event->type == ClientMessage && event->xclient.window == root &&
+           event->xclient.message_type == wmProtocols && event->xclient.format == 32 &&
+           (Atom)event->xclient.data.l[0] == netWmPing && event->xclient.data.l[1] == serial;
+}
+
+/* The whole file, or NULL. */
+static char* ReadWhole(const char* path, size_t* length)
+{
+    const int file = open(path, O_RDONLY);
+    struct stat info;
+    if (file < 0 || fstat(file, &info) != 0) {
+        if (file >= 0)
+            close(file);
+        return NULL;
+    }
+    char* bytes = malloc((size_t)info.st_size + 1);
+    size_t got = 0;
+    while (bytes != NULL && got < (size_t)info.st_size) {
+        const ssize_t n = read(file, bytes + got, (size_t)info.st_size - got);
+        if (n <= 0)
+            break;
+        got += (size_t)n;
+    }
+    close(file);
+    *length = got;
+    return bytes;
+}
+
+/* Answers a request for the clipboard this probe holds: its targets, or the text as UTF-8.
+ * Returns whether the text was handed over. */
+static int AnswerSelectionRequest(Display* display, const XSelectionRequestEvent* request, const char* text,
+                                  size_t length)
+{
+    XSelectionEvent reply = {.type = SelectionNotify,
+                             .display = display,
+                             .requestor = request->requestor,
+                             .selection = request->selection,
+                             .target = request->target,
+                             .property = None,
+                             .time = request->time};
+    const Atom property = request->property != None ? request->property : request->target;
+    int handed = 0;
+    if (request->selection == clipboard && request->target == targets) {
+        const Atom offered[] = {targets, utf8String};
+        XChangeProperty(display, request->requestor, property, XA_ATOM, 32, PropModeReplace,
+                        (const unsigned char*)offered, 2);
+        reply.property = property;
+    } else if (request->selection == clipboard && request->target == utf8String) {
+        XChangeProperty(display, request->requestor, property, utf8String, 8, PropModeReplace,
+                        (const unsigned char*)text, (int)length);
+        reply.property = property;
+        handed = 1;
+    }
+    XSendEvent(display, request->requestor, False, NoEventMask, (XEvent*)&reply);
+    XFlush(display);
+    return handed;
+}
+
+/* Ctrl+V to the window, which has been given the input focus, as synthetic key events. */
+static void SendPasteKey(Display* display, Window window)
+{
+    XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
+    XKeyEvent key = {.type = KeyPress,
+                     .display = display,
+                     .window = window,
+                     .root = DefaultRootWindow(display),
+                     .subwindow = None,
+                     .time = CurrentTime,
+                     .x = 1,
+                     .y = 1,
+                     .x_root = 1,
+                     .y_root = 1,
+                     .state = ControlMask,
+                     .keycode = XKeysymToKeycode(display, XK_v),
+                     .same_screen = True};
+    XSendEvent(display, window, True, KeyPressMask, (XEvent*)&key);
+    key.type = KeyRelease;
+    XSendEvent(display, window, True, KeyReleaseMask, (XEvent*)&key);
+    XFlush(display);
+}
+
 int main(int argc, char** argv)
 {
     long capMicroseconds = 20L * 1000 * 1000;
-    long lingerMicroseconds = 0;
+    long turnsMicroseconds = -1;
+    const char* pastePath = NULL;
     int first = 1;
     for (; first + 1 < argc && strncmp(argv[first], "--", 2) == 0; first += 2) {
         if (strcmp(argv[first], "--cap") == 0)
             capMicroseconds = (long)(atof(argv[first + 1]) * 1e6);
-        else if (strcmp(argv[first], "--linger") == 0)
-            lingerMicroseconds = atol(argv[first + 1]) * 1000;
+        else if (strcmp(argv[first], "--turns") == 0)
+            turnsMicroseconds = atol(argv[first + 1]) * 1000;
+        else if (strcmp(argv[first], "--paste") == 0)
+            pastePath = argv[first + 1];
         else
             break;
     }
-    if (argc - first < 2) {
-        fprintf(stderr, "usage: %s [--cap SECONDS] [--linger MS] TITLE PROGRAM [ARGUMENT...]\n", argv[0]);
+    if (argc - first < 2 || (pastePath != NULL && turnsMicroseconds < 0)) {
+        fprintf(stderr, "usage: %s [--cap SECONDS] [--turns MS [--paste FILE]] TITLE PROGRAM [ARGUMENT...]\n",
+                argv[0]);
         return 2;
     }
     const char* title = argv[first];
     char** command = argv + first + 1;
+    size_t pasteLength = 0;
+    char* pasteText = NULL;
+    if (pastePath != NULL && (pasteText = ReadWhole(pastePath, &pasteLength)) == NULL) {
+        perror(pastePath);
+        return 2;
+    }
 
     Display* display = XOpenDisplay(NULL);
     if (display == NULL) {
@@ -323,7 +470,11 @@ int main(int argc, char** argv)
     }
     damageEventType += XDamageNotify;
     XSetErrorHandler(IgnoreError);
+    InternAtoms(display);
     const Window root = DefaultRootWindow(display);
+    // The clipboard's owner: a window of this probe's own, never mapped, made before the top-level
+    // windows are watched.
+    const Window owner = XCreateSimpleWindow(display, root, -10, -10, 1, 1, 0, 0, 0);
     XSelectInput(display, root, SubstructureNotifyMask | SubstructureRedirectMask);
     XSync(display, False);
 
@@ -344,6 +495,8 @@ int main(int argc, char** argv)
 
     struct Tracked* target = NULL;
     long doneAt = -1;
+    int turnsStarted = 0, pinging = 0, handedText = 0;
+    long serial = 0, pingSentAt = -1, longestTurn = 0;
     struct pollfd connection = {.fd = ConnectionNumber(display), .events = POLLIN};
     for (;;) {
         while (XPending(display) > 0) {
@@ -369,6 +522,12 @@ int main(int argc, char** argv)
                     window->paintedAt = now;
             } else if (event.type == PropertyNotify) {
                 window = Find(event.xproperty.window);
+            } else if (pingSentAt >= 0 && IsPingAnswer(&event, root, serial)) {
+                if (now - pingSentAt > longestTurn)
+                    longestTurn = now - pingSentAt;
+                pingSentAt = -1;
+            } else if (event.type == SelectionRequest && pasteText != NULL) {
+                handedText |= AnswerSelectionRequest(display, &event.xselectionrequest, pasteText, pasteLength);
             }
             if (target == NULL && window != NULL && window->mappedAt >= 0 &&
                 IsTheProgramsWindow(display, window->window, title, child))
@@ -376,29 +535,41 @@ int main(int argc, char** argv)
             if (target != NULL && target->paintedAt >= 0 && doneAt < 0)
                 doneAt = now;
         }
-        const long now = NowMicroseconds() - start;
-        if (doneAt >= 0 && now - doneAt >= lingerMicroseconds) {
-            const long peak = PeakKibibytes(child);
-            EndGroup(child);
-            PrintTime(target->mappedAt);
-            PrintTime(target->paintedAt);
-            printf("%ld\n", peak);
-            return 0;
+        long now = NowMicroseconds() - start;
+        if (doneAt >= 0 && turnsMicroseconds >= 0) {
+            if (!turnsStarted) {
+                turnsStarted = 1;
+                pinging = TakesPings(display, target->window);
+                if (pasteText != NULL) {
+                    XSetSelectionOwner(display, clipboard, owner, CurrentTime);
+                    SendPasteKey(display, target->window);
+                }
+            }
+            if (pinging && pingSentAt < 0 && now - doneAt < turnsMicroseconds) {
+                SendPing(display, target->window, ++serial);
+                pingSentAt = now = NowMicroseconds() - start;
+            }
         }
-        int status;
-        if (waitpid(child, &status, WNOHANG) == child) {
-            fprintf(stderr, "%s: %s ended (status %d) without a painted window \"%s\"\n", argv[0], command[0],
-                    WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), title);
-            kill(-child, SIGKILL);
-            return 1;
-        }
-        if (now > capMicroseconds) {
+        const long turnsLeft = turnsMicroseconds < 0 ? 0 : turnsMicroseconds;
+        const int capped = now > capMicroseconds;
+        if ((doneAt >= 0 && now - doneAt >= turnsLeft && pingSentAt < 0) || capped) {
+            if (pingSentAt >= 0 && now - pingSentAt > longestTurn)
+                longestTurn = now - pingSentAt;
             const long peak = PeakKibibytes(child);
             EndGroup(child);
             PrintTime(target != NULL ? target->mappedAt : -1);
             PrintTime(target != NULL ? target->paintedAt : -1);
-            printf("%ld\n", peak);
-            return kCapped;
+            printf("%ld ", peak);
+            const int turnKnown = turnsStarted && pinging && (pasteText == NULL || handedText);
+            printf(turnKnown ? "%ld\n" : "-\n", longestTurn);
+            return capped ? kCapped : 0;
+        }
+        int status;
+        if (waitpid(child, &status, WNOHANG) == child) {
+            fprintf(stderr, "%s: %s ended (status %d) before its window \"%s\" was painted and measured\n",
+                    argv[0], command[0], WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), title);
+            kill(-child, SIGKILL);
+            return 1;
         }
         poll(&connection, 1, 10);
     }

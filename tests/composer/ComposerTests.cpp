@@ -300,8 +300,6 @@ void ComposerTests::boxesHaveNoLengthLimitOfTheirOwn()
 // window stays with every text as typed; the message waiting is left as it was.
 void ComposerTests::tooLongMessageKeepsWindowAndTexts()
 {
-    if (kLargestDropFile > 64 * 1024)
-        QSKIP("this core still takes drop files over 64 KiB: to be checked again once it holds at most 64 KiB");
     QVERIFY(WriteBytes(DropPath(), Example));
     Composer c;
     QVERIFY(c.ok);

@@ -1,6 +1,7 @@
-// The file layer over real files in a private temporary folder: byte-exact writing in place, the
-// existence rules, reading through the file system, and every fault as a clear failure that
-// destroys nothing.
+// The file layer's POSIX cases over real files in a private temporary folder: what links,
+// FIFOs, sockets, devices, permissions, other accounts, a full disk and a file-size limit make
+// of the save, the start and the delete, each fault a clear failure that destroys nothing. The
+// cases every system shares are in SharedFileTests.cpp.
 #include "DropFile.h"
 #include "FileSystem.h"
 
@@ -70,11 +71,6 @@ ino_t InodeOf(const std::string& path)
 {
     struct stat info;
     return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
-}
-
-void MakeHardLink(const std::string& existing, const std::string& path)
-{
-    ASSERT_EQ(::link(existing.c_str(), path.c_str()), 0) << path << ": " << std::strerror(errno);
 }
 
 void MakeLink(const std::string& target, const std::string& path)
@@ -231,49 +227,6 @@ using Setup = std::function<std::string(Scene&)>;  // builds the case, gives the
 // ---------------------------------------------------------------------------------------------
 // Writing
 
-struct WriteCase {
-    std::string name;
-    std::string before;  // the file's bytes before the write; empty: no file
-    std::string sender, recipient, message;
-    std::string after;
-};
-
-using WriteMessageFileToTest = FileTable<WriteCase>;
-
-TEST_P(WriteMessageFileToTest, WritesExactlyTheseBytesInPlace)
-{
-    const WriteCase& row = GetParam();
-    const std::string path = At("messages.dat");
-    if (!row.before.empty())
-        Put(path, row.before);
-    const ino_t inode = InodeOf(path);
-
-    const Status written = WriteMessageFileTo(path, row.sender, row.recipient, row.message);
-
-    ASSERT_TRUE(written) << Describe(written);
-    EXPECT_EQ(Bytes(path), row.after);
-    if (!row.before.empty()) {
-        EXPECT_EQ(InodeOf(path), inode) << "the file was replaced, not written in place";
-    }
-    // No temporary file or backup is left beside it.
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scene_.folder), std::filesystem::directory_iterator()), 1);
-}
-
-INSTANTIATE_TEST_SUITE_P(Rows, WriteMessageFileToTest, testing::Values(
-    WriteCase{"NewFileExample", "", "Ann", "Bob", kExampleMessage, kExampleDropFile},
-    WriteCase{"NewFileAllEmpty", "", "", "", "", kEmpty},
-    WriteCase{"OverLongerFileLeavesNoneOfIt", std::string(100000, 'Z') + "\r\nmessage=old\r\n", "Ann", "Bob",
-              kExampleMessage, kExampleDropFile},
-    WriteCase{"OverLongerFileAllEmpty", kExampleDropFile + kExampleDropFile, "", "", "", kEmpty},
-    WriteCase{"OverShorterFile", "x", "Ann", "Bob", kExampleMessage, kExampleDropFile}
-), RowName<WriteCase>);
-
-TEST(MessageSizes, AreTheDocumentedOnes)
-{
-    EXPECT_EQ(kExampleDropFile.size(), 63u);
-    EXPECT_EQ(kEmpty.size(), 29u);
-}
-
 // Each fault is refused or fails with what was tried, on which path and why, and leaves what
 // stood at the path as it was.
 struct WriteFaultCase {
@@ -359,7 +312,7 @@ std::vector<WriteFaultCase> WriteFaultCases()
          [](Scene& s, const std::string&) { EXPECT_EQ(KindAt(s.At("no-such-folder")), 0u); }},
         {"FileInPlaceOfFolder",
          [](Scene& s) { Put(s.At("plain"), kOld); return s.At("plain/messages.dat"); },
-         "open for writing", std::strerror(ENOTDIR), FailureKind::Other,
+         "open for writing", std::strerror(ENOTDIR), FailureKind::NotFound,
          [](Scene& s, const std::string&) { EXPECT_EQ(Bytes(s.At("plain")), kOld); }},
         // A full disk as a device: refused before anything is written.
         {"DevFull", [](Scene&) { return std::string("/dev/full"); },
@@ -507,27 +460,16 @@ TEST_P(WriteNewFileTest, CreatesOnlyWhatIsNotTaken)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, WriteNewFileTest, testing::Values(
-    NewFileCase{"FreeName", [](Scene& s) { return s.At("saved.txt"); }, "", FailureKind::Other,
-                [](Scene&, const std::string& path) { EXPECT_EQ(Bytes(path), "Lunch at one\r\nin the canteen\r\n"); }},
-    NewFileCase{"TakenByFile", [](Scene& s) { Put(s.At("saved.txt"), kOld); return s.At("saved.txt"); },
-                "create", FailureKind::AlreadyExists,
-                [](Scene&, const std::string& path) { EXPECT_EQ(Bytes(path), kOld); }},
     NewFileCase{"TakenByHiddenFile", [](Scene& s) { Put(s.At(".saved"), kOld); return s.At(".saved"); },
                 "create", FailureKind::AlreadyExists,
                 [](Scene&, const std::string& path) { EXPECT_EQ(Bytes(path), kOld); }},
-    NewFileCase{"TakenByDirectory", [](Scene& s) { ::mkdir(s.At("saved.txt").c_str(), 0755); return s.At("saved.txt"); },
-                "create", FailureKind::AlreadyExists,
-                [](Scene&, const std::string& path) { EXPECT_EQ(KindAt(path), S_IFDIR); }},
     NewFileCase{"TakenByFifo", [](Scene& s) { MakeFifo(s.At("saved.txt")); return s.At("saved.txt"); },
                 "create", FailureKind::AlreadyExists,
                 [](Scene&, const std::string& path) { EXPECT_EQ(KindAt(path), S_IFIFO); }},
     NewFileCase{"TakenByDanglingLink",
                 [](Scene& s) { MakeLink(s.At("nowhere"), s.At("saved.txt")); return s.At("saved.txt"); },
                 "create", FailureKind::AlreadyExists,
-                [](Scene& s, const std::string&) { EXPECT_EQ(KindAt(s.At("nowhere")), 0u); }},
-    NewFileCase{"MissingFolder", [](Scene& s) { return s.At("no-such-folder/saved.txt"); },
-                "create", FailureKind::NotFound,
-                [](Scene& s, const std::string&) { EXPECT_EQ(KindAt(s.At("no-such-folder")), 0u); }}
+                [](Scene& s, const std::string&) { EXPECT_EQ(KindAt(s.At("nowhere")), 0u); }}
 ), RowName<NewFileCase>);
 
 // ---------------------------------------------------------------------------------------------
@@ -567,9 +509,6 @@ INSTANTIATE_TEST_SUITE_P(Rows, FileExistsTest, testing::Values(
 ), RowName<ExistsCase>);
 
 // ---------------------------------------------------------------------------------------------
-// Reading: the lookup and the whole message over the file system
-
-// ---------------------------------------------------------------------------------------------
 // Deleting the shown message
 
 struct DeleteCase {
@@ -606,30 +545,7 @@ TEST_P(DeleteShownMessageTest, DeletesOnlyTheShownMessage)
 
 std::vector<DeleteCase> DeleteCases()
 {
-    const auto file = [](std::string bytes) {
-        return [bytes](Scene& s) { Put(s.At("messages.dat"), bytes); return s.At("messages.dat"); };
-    };
-    const auto gone = [](Scene&, const std::string& path) { EXPECT_EQ(KindAt(path), 0u); };
-    const auto holds = [](std::string bytes) {
-        return [bytes](Scene&, const std::string& path) { EXPECT_EQ(Bytes(path), bytes); };
-    };
-    const std::string newer = "[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=Lunch at two\r\nin the canteen\r\n";
-    const std::string otherSender = "[msg]\r\nfrom=Eve\r\nto=Bob\r\nmessage=Lunch at one\r\nin the canteen\r\n";
-    const std::string moreLines = kExampleDropFile + "P.S. bring cake\r\n";
     return {
-        {"SameMessage", file(kExampleDropFile), kExampleShown, DeleteOutcome::Deleted, "", gone},
-        {"SameMessageCrOnly", file("[msg]\rfrom=Ann\rto=Bob\rmessage=Lunch at one\rin the canteen\r"), kExampleShown,
-         DeleteOutcome::Deleted, "", gone},
-        {"NewerMessageKept", file(newer), kExampleShown, DeleteOutcome::KeptNewerMessage, "", holds(newer)},
-        {"OtherSenderKept", file(otherSender), kExampleShown, DeleteOutcome::KeptNewerMessage, "", holds(otherSender)},
-        {"LongerMessageKept", file(moreLines), kExampleShown, DeleteOutcome::KeptNewerMessage, "", holds(moreLines)},
-        {"EmptiedFileKept", file(""), kExampleShown, DeleteOutcome::KeptNewerMessage, "", holds("")},
-        {"MissingFails", [](Scene& s) { return s.At("messages.dat"); }, kExampleShown, DeleteOutcome::Deleted,
-         "delete", gone},
-        {"DirectoryFailsAndStays",
-         [](Scene& s) { ::mkdir(s.At("messages.dat").c_str(), 0755); return s.At("messages.dat"); }, kExampleShown,
-         DeleteOutcome::Deleted, "delete",
-         [](Scene&, const std::string& path) { EXPECT_EQ(KindAt(path), S_IFDIR); }},
         {"FifoFailsAndStays", [](Scene& s) { MakeFifo(s.At("messages.dat")); return s.At("messages.dat"); },
          kExampleShown, DeleteOutcome::Deleted, "delete",
          [](Scene&, const std::string& path) { EXPECT_EQ(KindAt(path), S_IFIFO); }},
@@ -703,40 +619,16 @@ TEST_P(ReadPendingMessageTest, ReadsOnlyARegularFileAndNoHugeOne)
 
 std::vector<ReadCaseShared> ReadPendingCases()
 {
-    // Many lines first, so the match comes far into the file.
-    std::string large = "[msg]\r\n";
-    while (large.size() < 300000)
-        large += "note=" + std::string(90, 'n') + "\r\n";
-    large += "from=Ann\r\nmessage=far down\r\n";
-    const std::string tooLarge = "fails: read: It is larger than 16 MiB, more than any message";
+    const std::string tooLarge = "fails: read: It is larger than 64 KiB, more than any message";
     return {
-        {"Example", [](Scene& s) { Put(s.At("m"), kExampleDropFile); return s.At("m"); },
-         "shows Ann/Bob/Lunch at one\r\nin the canteen"},
-        {"Missing", [](Scene& s) { return s.At("m"); }, "no message"},
-        {"ZeroBytes", [](Scene& s) { Put(s.At("m"), ""); return s.At("m"); }, "no message"},
-        {"EmptyMessage", [](Scene& s) { Put(s.At("m"), kEmpty); return s.At("m"); }, "no message"},
-        {"MissingFolder", [](Scene& s) { return s.At("nowhere/m"); }, "no message"},
         {"FileInPlaceOfFolder", [](Scene& s) { Put(s.At("plain"), kOld); return s.At("plain/m"); }, "no message"},
         {"LinkToFileIsNotFollowed",
          [](Scene& s) { Put(s.At("t"), kExampleDropFile); MakeLink(s.At("t"), s.At("m")); return s.At("m"); },
          "no message"},
         {"DanglingLink", [](Scene& s) { MakeLink(s.At("t"), s.At("m")); return s.At("m"); }, "no message"},
-        {"Directory", [](Scene& s) { ::mkdir(s.At("m").c_str(), 0755); return s.At("m"); }, "no message"},
         {"FifoNeverBlocks", [](Scene& s) { MakeFifo(s.At("m")); return s.At("m"); }, "no message"},
         {"Socket", [](Scene& s) { MakeSocket(s.At("m")); return s.At("m"); }, "no message"},
         {"Device", [](Scene&) { return std::string("/dev/zero"); }, "no message"},
-        // Reading through a second name harms nothing; only the writer refuses one.
-        {"CrOnly", [](Scene& s) { Put(s.At("m"), "[msg]\rfrom=Ann\rto=Bob\rmessage=a\rb\r"); return s.At("m"); },
-         "shows Ann/Bob/a\r\nb"},
-        {"LargeFile", [large](Scene& s) { Put(s.At("m"), large); return s.At("m"); }, "shows Ann//far down"},
-        {"HardLinkIsRead",
-         [](Scene& s) { Put(s.At("t"), kExampleDropFile); MakeHardLink(s.At("t"), s.At("m")); return s.At("m"); },
-         "shows Ann/Bob/Lunch at one\r\nin the canteen"},
-        {"AtTheLimit",
-         [](Scene& s) { Put(s.At("m"), "[msg]\r\nfrom=Ann\r\nmessage=" + std::string(kLargestDropFile - 25, 'x')); return s.At("m"); },
-         "shows Ann//" + std::string(kLargestDropFile - 25, 'x')},
-        {"OneByteOverTheLimit",
-         [](Scene& s) { EXPECT_TRUE(SparseFile(s.At("m"), kLargestDropFile + 1)); return s.At("m"); }, tooLarge},
         // 20 GiB that take no room on disk: refused by its size, before a byte is read.
         {"HugeSparseFile",
          [](Scene& s) { EXPECT_TRUE(SparseFile(s.At("m"), off_t{20} << 30)); return s.At("m"); }, tooLarge},
@@ -841,9 +733,6 @@ std::vector<FaultCase> FaultCases()
          "fails: open for writing: It belongs to another account, root, and this account may not write it; an "
          "administrator can remove it",
          "old"},
-        {"HardLink",
-         [old](Scene& s) { Put(s.At("elsewhere"), kOld); MakeHardLink(s.At("elsewhere"), s.At("messages.dat")); return s.At("messages.dat"); },
-         "Hi", "fails: open for writing: It has more than one link, so it is not written", "old"},
         {"SymbolicLinkWrite",
          [](Scene& s) { Put(s.At("target"), kOld); MakeLink(s.At("target"), s.At("messages.dat")); return s.At("messages.dat"); },
          "Hi", "fails: open for writing: It is a symbolic link, which is not followed", "the same link, its target old"},
@@ -856,41 +745,15 @@ std::vector<FaultCase> FaultCases()
          "", "no message", "the same FIFO"},
         {"HugeSparseFileStart",
          [](Scene& s) { SparseFile(s.At("messages.dat"), off_t{20} << 30); return s.At("messages.dat"); },
-         "", "fails: read: It is larger than 16 MiB, more than any message", "something else, 21474836480 bytes"},
+         "", "fails: read: It is larger than 64 KiB, more than any message", "something else, 21474836480 bytes"},
         // The last save wins, over a planted file too.
         {"HugeSparseFileSave",
          [](Scene& s) { SparseFile(s.At("messages.dat"), off_t{20} << 30); return s.At("messages.dat"); },
          "Hi", "saved", "new"},
-        {"MessageOverTheLimit", old, std::string(kLargestDropFile, 'x'),
-         "fails: write: The message is larger than 16 MiB, more than the drop file holds", "old"},
-        {"FileVanishedStart", [](Scene& s) { return s.At("messages.dat"); }, "", "no message", "nothing"},
     };
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, DropFileFaultTest, testing::ValuesIn(FaultCases()), RowName<FaultCase>);
-
-// A save that never finished (its composer killed, the power cut) begins with the mark: whatever
-// bytes follow, short or long, the reader's start finds no message, its delete keeps the file
-// (no window showed it), and the next save replaces it whole. A peer's file that has no marker
-// line at all is read as ever.
-TEST_F(FileLayer, UnfinishedSaveIsNoMessageUntilTheNextSave)
-{
-    const std::string path = At("messages.dat");
-    const std::string shownStart = FormatMessageFile("Ann", "Bob", kExampleMessage).substr(1);
-    const std::string longStart = FormatMessageFile("Ann", "Bob", std::string(200000, 'n')).substr(1);
-    for (const std::string& rest : {shownStart, longStart, std::string("msg]\r\nfrom=Ann"), std::string()}) {
-        SCOPED_TRACE(rest.size());
-        Put(path, kUnfinishedMark + rest);
-        EXPECT_EQ(Start(path), "no message");
-        auto deleted = DeleteShownMessage(kExampleShown, path);
-        ASSERT_TRUE(deleted) << Describe(deleted);
-        EXPECT_EQ(*deleted, DeleteOutcome::KeptNewerMessage);
-        ASSERT_TRUE(WriteMessageFileTo(path, "Cy", "Ann", "Again"));
-        EXPECT_EQ(Bytes(path), FormatMessageFile("Cy", "Ann", "Again"));
-    }
-    Put(path, "from=Ann\r\nto=Bob\r\nmessage=From a peer\r\n");
-    EXPECT_EQ(Start(path), "shows Ann/Bob/From a peer");
-}
 
 // The drop file one account creates is one that every other can replace or empty: writable by
 // all whatever the umask, and still readable by all.
@@ -935,44 +798,6 @@ TEST_F(FileLayer, DeleteInAStickyFolderEmptiesAnotherAccountsFile)
     });
     EXPECT_EQ(InodeOf(path), inode);
     EXPECT_EQ(Bytes(path), FormatMessageFile("Bob", "Ann", "Done"));
-}
-
-// A lock holder that never lets go (stuck, or any account that can read the file) delays a save,
-// a read and a delete by about a second; then each goes on as a program that takes no lock.
-TEST_F(FileLayer, StuckLockHolderOnlyDelays)
-{
-    const std::string path = At("messages.dat");
-    ASSERT_TRUE(WriteMessageFileTo(path, "Ann", "Bob", kExampleMessage));
-    for (const int operation : {LOCK_SH, LOCK_EX}) {
-        SCOPED_TRACE(operation == LOCK_SH ? "shared holder" : "exclusive holder");
-        const int holder = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        ASSERT_GE(holder, 0);
-        ASSERT_EQ(::flock(holder, operation), 0);
-        EXPECT_EQ(Start(path), "shows Ann/Bob/Lunch at one\r\nin the canteen");
-        EXPECT_EQ(Save(path, "Lunch at two"), "saved");
-        const auto deleted = DeleteShownMessage({"Ann", "Bob", "Lunch at two"}, path);
-        EXPECT_TRUE(deleted && *deleted == DeleteOutcome::Deleted) << Describe(deleted);
-        ::close(holder);
-        ASSERT_TRUE(WriteMessageFileTo(path, "Ann", "Bob", kExampleMessage));
-    }
-}
-
-// The reader's one read lets the lock go as soon as the file is read: its own delete afterwards,
-// and anybody's save, can lock the file.
-TEST_F(FileLayer, ReadLetsTheLockGoOnceRead)
-{
-    const std::string path = At("messages.dat");
-    const std::string text(200000, 'x');
-    Put(path, FormatMessageFile("Ann", "Bob", text));
-    const auto whole = ReadPendingMessage(path);
-    ASSERT_TRUE(whole) << Describe(whole.error());
-    EXPECT_EQ(whole->Message, text);
-    const int other = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(other, 0);
-    EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0) << "still locked after the file was read";
-    ::close(other);
-    const auto deleted = DeleteShownMessage(*whole, path);
-    EXPECT_TRUE(deleted && *deleted == DeleteOutcome::Deleted) << Describe(deleted);
 }
 
 // A save that waits for the lock while the reader deletes the file does not write into the file

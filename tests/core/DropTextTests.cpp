@@ -279,32 +279,9 @@ TEST(WholeMessage, GivesWhatThePlainReadingGives)
     EXPECT_GT(compared, 0u);
 }
 
-// A sender or recipient of megabytes takes the file's buffer in place of a shorter message; every
-// shape still gives what the plain reading gives.
-TEST(PendingMessageIn, LongSenderOrRecipientGivesThePlainReading)
-{
-    const std::string big(5 << 20, 'f'), other(5 << 20, 't');
-    const std::vector<std::pair<std::string, std::string>> files = {
-        {"LongFrom", "[msg]\r\nfrom=" + big + "\r\nto=Bob\r\nmessage=Hi\r\nthere\r\n"},
-        {"LongTo", "[msg]\r\nfrom=Ann\r\nto=" + big + "\r\nmessage=Hi\r\n"},
-        {"BothLongToLonger", "from=" + big + "\r\nto=" + other + "t\r\nmessage=Hi\r\n"},
-        {"TrailingSpacesTrimmed", "from=  " + big + "   \r\nmessage=a\rb\r"},
-        {"NotUtf8Decoded", "from=" + big + "\xE9\r\nmessage=Hi\r\n"},
-        {"MessageLongerKeepsTheBuffer", "from=" + big + "\r\nmessage=" + big + "x\r\n"},
-        {"NoMessageLine", "from=" + big + "\r\nto=Bob\r\n"},
-        {"LoneLfInTheLine", "from=" + big + "\n" + big + "\r\nmessage=Hi"},
-    };
-    for (const auto& [name, file] : files) {
-        const PendingMessage pending = PendingMessageIn(file);
-        EXPECT_TRUE(pending.From == reference::Lookup("from", file)) << name;
-        EXPECT_TRUE(pending.To == reference::Lookup("to", file)) << name;
-        EXPECT_TRUE(pending.Message == reference::WholeMessage(file)) << name;
-    }
-}
-
-// A long message is looked through in blocks and words: one piece that decides how it is read (a
-// lone CR, CR LF, a character beyond ASCII, a byte that is not UTF-8, a run of lone CRs) at every
-// offset of a plain text longer than several blocks, and with plain text or a run of CRs around.
+// One piece that decides how a line is read (a lone CR, CR LF, a character beyond ASCII, a byte
+// that is not UTF-8, a run of lone CRs) at every offset of a longer plain text, and with plain
+// text or a run of CRs around.
 TEST(WholeMessage, DecidesTheSameWhereverThePieceFallsInALongText)
 {
     const std::vector<std::string> pieces = {
@@ -445,43 +422,5 @@ std::vector<LinesCase> LinesCases()
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, MessageLinesTest, testing::ValuesIn(LinesCases()), RowName<LinesCase>);
-
-// ---------------------------------------------------------------------------------------------
-// A label's text: the first kLabelCharacters characters of a sender or recipient, never a
-// character cut in two.
-
-struct LabelCase {
-    std::string name;
-    std::string value;
-    size_t shownBytes;
-};
-
-class LabelTextTest : public testing::TestWithParam<LabelCase> {};
-
-TEST_P(LabelTextTest, ShowsTheFirstCharactersWhole)
-{
-    const LabelCase& row = GetParam();
-    const std::string_view shown = LabelText(row.value);
-    EXPECT_EQ(shown.data(), row.value.data());
-    EXPECT_EQ(shown.size(), row.shownBytes);
-}
-
-std::vector<LabelCase> LabelCases()
-{
-    const size_t n = kLabelCharacters;
-    std::string emojiAtTheEdge = std::string(n - 1, 'a') + "\xF0\x9F\x93\xA8" + "b";
-    return {
-        {"Empty", "", 0},
-        {"Short", "Ann", 3},
-        {"ExactlyTheLimit", std::string(n, 'a'), n},
-        {"OneOver", std::string(n + 1, 'a'), n},
-        {"SixteenMiB", std::string(16 << 20, 'a'), n},
-        {"TwoByteCharacters", [n] { std::string s; for (size_t i = 0; i <= n; ++i) s += "\xC3\xA9"; return s; }(), 2 * n},
-        {"FourByteCharacterLastKeptWhole", emojiAtTheEdge, n - 1 + 4},
-        {"LineFeedsCountAsCharacters", std::string(n + 10, '\n'), n},
-    };
-}
-
-INSTANTIATE_TEST_SUITE_P(Rows, LabelTextTest, testing::ValuesIn(LabelCases()), RowName<LabelCase>);
 
 } // namespace

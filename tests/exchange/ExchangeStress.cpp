@@ -59,7 +59,7 @@ PendingMessage Message(const MessageRecipe& recipe)
     return m;
 }
 
-MessageRecipe SomeMessage(char role, int round, size_t largest = 150000)
+MessageRecipe SomeMessage(char role, int round, size_t largest = 60000)
 {
     return {role, round, std::uniform_int_distribution<size_t>(100, largest)(g_random)};
 }
@@ -549,7 +549,7 @@ int main(int argc, char** argv)
         StartWhileSaving(round, c);
         StartWhileDeleting(round, c);
         StartWhileRewriting(round, r);
-        KillWhileSaving(round, 150000, k);
+        KillWhileSaving(round, 60000, k);
         KillWhileSaving(round, 3000, small);
     }
     std::error_code ignored;
@@ -565,7 +565,7 @@ int main(int argc, char** argv)
     std::printf("  failed saves   %5d, failed deletes %d (reported failures; not counted as faults)\n", c.failedSaves,
                 c.failedDeletes);
     PrintRewrites(r);
-    for (const auto& [counts, what] : {std::pair{k, "messages up to 150 kB"}, std::pair{small, "messages up to 3 kB"}})
+    for (const auto& [counts, what] : {std::pair{k, "messages up to 60 kB"}, std::pair{small, "messages up to 3 kB"}})
         std::printf("composer killed while saving %s: old message whole %d, new message whole %d, "
                     "unfinished and shown as no message %d; new bytes over the old shown as a message %d, "
                     "zero bytes in the file %d, anything else %d\n",

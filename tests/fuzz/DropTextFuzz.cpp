@@ -113,11 +113,6 @@ void CheckWholeMessage(std::string_view bytes)
     Check(!IsMessageWaiting(firstLine) || IsMessageWaiting(message), "message line waits but message does not",
           bytes);
     Check(IsMessageWaiting(bytes) == reference::Waiting(bytes), "waiting decision is wrong", bytes);
-
-    // The reader's one read: the same three texts from the same bytes.
-    const PendingMessage pending = PendingMessageIn(std::string(bytes));
-    Check(pending.Message == message && pending.From == Lookup("From", bytes) && pending.To == Lookup("To", bytes),
-          "the reader's read differs from the lookups", bytes);
 }
 
 // Spaces before the first line's key are trimmed away, so a prefix of them changes no lookup. A

@@ -184,7 +184,7 @@ elif [ "$status" != 1 ]; then
     fail "huge drop file: status $status after the report, not 1"
 elif [ "$(stat -c %s "$drop")" -ne $((20 << 30)) ]; then
     fail "huge drop file: the file was changed"
-elif ! grep -qF "$drop: It is larger than " "$work/out"; then
+elif ! grep -qF "$drop: It is larger than 64 KiB" "$work/out"; then
     fail "huge drop file: the report does not say why: $(cat "$work/out")"
 else
     echo "ok   huge drop file gives one error report and status 1"
