@@ -8,6 +8,14 @@ struct PendingMessage;
 
 // The name the program's own messages on standard error start with.
 void SetProgramName(const char* argv0);
+// Nothing of the window is loaded ahead any more. The Win32 reader (ReaderWindowWindows.cpp)
+// still defines this class, doing nothing, and nothing uses it: it goes together with those two
+// definitions.
+class WindowModulePreload {
+public:
+    explicit WindowModulePreload(bool start);
+    ~WindowModulePreload();
+};
 // Shows the reader window with the message and runs it until the program ends; returns the
 // program's exit status.
 int ShowReaderWindow(const PendingMessage& message);
