@@ -2,49 +2,35 @@
 #include "ui_Form1.h"
 
 #include "DropFile.h"
-#include "PicturesQt.h"
 #include "FormQt.h"
+#include "LineBreaks.h"
 #include "MessageBoxQt.h"
+#include "PicturesQt.h"
+#include "Prompts.h"
 #include "TextQt.h"
-#include "TextFillQt.h"
 
+#include <QIcon>
 #include <QLineEdit>
-#include <QTextDocument>
 #include <QValidator>
+
+#include <cstddef>
 
 namespace {
 
-// From and To are one line each in the drop file. A line box keeps whatever line breaks are pasted,
-// dropped or typed through an input method, so every change to its text passes through this:
-// each line break (CR LF, CR, LF, and the other characters that end a line) becomes one space.
+// From and To are one line each in the drop file. A line box keeps whatever line breaks are
+// pasted, dropped or typed through an input method, so every change to its text passes through
+// this (AsOneLine, LineBreaks.h).
 class OneLine final : public QValidator {
 public:
     using QValidator::QValidator;
 
     State validate(QString& input, int& position) const override
     {
-        QString joined;
-        joined.reserve(input.size());
-        int newPosition = position;
-        for (qsizetype i = 0; i < input.size(); ++i) {
-            const char16_t c = input.at(i).unicode();
-            if (c == u'\r' && i + 1 < input.size() && input.at(i + 1) == u'\n') {
-                if (i + 1 < position)
-                    --newPosition;
-                continue;  // the LF that follows becomes the space
-            }
-            joined += EndsALine(c) ? QChar(u' ') : QChar(c);
-        }
-        input = joined;
-        position = newPosition;
+        const QStringView text(input);
+        std::size_t at = static_cast<std::size_t>(position);
+        input = QString::fromStdU16String(AsOneLine({text.utf16(), static_cast<std::size_t>(text.size())}, &at));
+        position = static_cast<int>(at);
         return Acceptable;
-    }
-
-private:
-    static bool EndsALine(char16_t c)
-    {
-        return c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == u'\u0085' || c == u'\u2028' ||
-               c == u'\u2029';
     }
 };
 
@@ -58,16 +44,16 @@ Form1::Form1(QWidget* parent)
     // reaches one pixel into the message box and must not hide its border.
     ui->setupUi(this);
     PlaceWindow(this);
-    setWindowIcon(IconResource(QStringLiteral(":/icon.ico")));
+    setWindowIcon(QIcon(QStringLiteral(":/icon.ico")));
     ui->Picture1->setPixmap(BitmapResource(QStringLiteral(":/composer-banner.bmp"), devicePixelRatioF()));
     QLineEdit* const toBox = ui->text;  // the form's `text` is the To box
     for (QLineEdit* box : {ui->from, toBox})
         box->setValidator(new OneLine(box));
 
-    FitFont(this, {ui->Label1, ui->Label3, ui->Label4}, {ui->Command2, ui->Command3});
+    FitFont(this);
     for (QPushButton* button : {ui->Command2, ui->Command3})
         PressOnEnter(button);
-    connect(ui->Command2, &QPushButton::clicked, this, &Form1::Command2_Click);  // "Exit and Save Message"
+    connect(ui->Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
     connect(ui->Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
 
     ui->Text1->setFocus();
@@ -80,10 +66,9 @@ void Form1::Command2_Click()
     const QLineEdit* const toBox = ui->text;  // the form's `text` is the To box
     // The raw text: toPlainText() would turn non-breaking spaces into plain ones.
     const Status written = WriteMessageFile(ToCoreText(ui->from->text()), ToCoreText(toBox->text()),
-                                            ToCoreText(BoxText(*ui->Text1)));
+                                            ToCoreText(ui->Text1->document()->toRawText()));
     if (!written) {
-        // The window stays open with everything typed, so the user can try again or cancel.
-        ReportFailure(this, written.error());
+        ShowSaveFailure(this, written.error());
         return;
     }
     emit Ended();
@@ -92,4 +77,12 @@ void Form1::Command2_Click()
 void Form1::Command3_Click()
 {
     emit Ended();
+}
+
+void ShowSaveFailure(QWidget* window, const Failure& failure)
+{
+    if (failure.kind == FailureKind::TooLong)
+        ShowMessageBox(window, QString::fromUtf8(kMessageTooLongPrompt));
+    else
+        ReportFailure(window, failure);
 }

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+struct Failure;
 namespace Ui {
 class Form1;
 }
@@ -26,3 +27,8 @@ private:
 
     std::unique_ptr<Ui::Form1> ui;
 };
+
+// The box for a save that failed, over `window`, which stays open with everything typed: a
+// message too long for the drop file (FailureKind::TooLong) is told so; any other failure gets
+// the platform error report.
+void ShowSaveFailure(QWidget* window, const Failure& failure);

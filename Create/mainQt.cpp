@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "DropFile.h"
 #include "Form1Qt.h"
+#include "Prompts.h"
 #include "WindowProgramQt.h"
 
 #include <QApplication>
@@ -19,7 +20,7 @@ int main(int argc, char** argv)
             "  --help     show this help and end\n"
             "  --version  show the version and end"))
         return *status;
-    const auto application = StartWindowProgram(argv[0], QStringLiteral("Briefpen"));
+    const auto application = StartWindowProgram(argv[0], QString::fromUtf8(kComposerTitle));
     Form1 window;
     QObject::connect(&window, &Form1::Ended, [] { EndAtOnce(0); });
     window.show();

@@ -2,34 +2,24 @@
 
 #include "ui_Form1.h"
 
-#include "DropFile.h"
-#include "PicturesQt.h"
-#include "Prompts.h"
-#include "PrintToDefaultQueueQt.h"
-#include "SaveTextFileQt.h"
 #include "FormQt.h"
 #include "MessageBoxQt.h"
-#include "TextFillQt.h"
+#include "PicturesQt.h"
+#include "PrintToDefaultQueueQt.h"
+#include "Prompts.h"
+#include "ReaderCommands.h"
+#include "TextQt.h"
 
 #include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
+#include <QIcon>
 #include <QPainter>
 #include <QStandardPaths>
+#include <QTextBoundaryFinder>
 
-#include <memory>
 #include <utility>
 
 namespace {
-
-// Where the save dialog opens first in a run: the user's Documents folder, else the home folder.
-QString FirstSaveFolder()
-{
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (!documents.isEmpty() && QFileInfo(documents).isDir())
-        return documents;
-    return QDir::homePath();
-}
 
 // A sender or recipient as a directional isolate of its own: whatever directional marks it holds
 // (a right-to-left override, say) end with it and cannot reorder what is shown after it. Each
@@ -70,6 +60,24 @@ QString Isolated(const QString& text)
     return isolated;
 }
 
+// Qt wraps a line at a break opportunity where it has one; to learn that it has none it looks
+// through the whole rest of the line again for every row, so a long run without one takes time
+// with the square of its length. A text with a run longer than this is wrapped anywhere, as that
+// run would be anyway.
+constexpr qsizetype kLongestRunWrappedAtBreaks = 4096;
+
+bool HasLongUnbrokenRun(const QString& text)
+{
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+    qsizetype from = 0;
+    for (qsizetype at = breaks.toNextBoundary(); at != -1; at = breaks.toNextBoundary()) {
+        if (at - from > kLongestRunWrappedAtBreaks)
+            return true;
+        from = at;
+    }
+    return false;
+}
+
 } // namespace
 
 Form1::Form1(QWidget* parent)
@@ -78,14 +86,14 @@ Form1::Form1(QWidget* parent)
 {
     ui->setupUi(this);
     PlaceWindow(this);
-    setWindowIcon(IconResource(QStringLiteral(":/icon.ico")));
+    setWindowIcon(QIcon(QStringLiteral(":/icon.ico")));
     ui->Picture1->setPixmap(BitmapResource(QStringLiteral(":/reader-banner.bmp"), devicePixelRatioF()));
-    FitFont(this, {ui->Label1, ui->Label3, ui->Label4}, {ui->Command1, ui->Command2, ui->Command3});
+    FitFont(this);
 
     for (QPushButton* button : {ui->Command1, ui->Command2, ui->Command3})
         PressOnEnter(button);
     connect(ui->Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
-    connect(ui->Command2, &QPushButton::clicked, this, &Form1::Command2_Click);  // "Save Message"
+    connect(ui->Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
     connect(ui->Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
 }
 
@@ -93,88 +101,63 @@ Form1::~Form1() = default;
 
 void Form1::PresentMessage(PendingMessage message)
 {
-    kept_ = std::move(message);
-    shown_ = PendingMessageView(kept_);
-    Present();
-}
-
-void Form1::PresentMessage(std::string_view from, std::string_view to, std::string_view message)
-{
-    kept_ = {};
-    shown_ = {from, to, message};
-    Present();
-}
-
-void Form1::Present()
-{
-    const QString from = QString::fromUtf8(shown_.From.data(), static_cast<qsizetype>(shown_.From.size()));
-    const QString to = QString::fromUtf8(shown_.To.data(), static_cast<qsizetype>(shown_.To.size()));
+    shown_ = std::move(message);
+    const QString from = QString::fromStdString(shown_.From);
+    const QString to = QString::fromStdString(shown_.To);
     ui->lblFrom->setText(Isolated(from));
     ui->lblTo->setText(Isolated(to));
-    // A long text goes in while the window is already shown (see TextFill.h), from the text kept
-    // for the delete, which stays as it is.
-    FillTextBox(ui->Text1, shown_.Message);
     ui->lblFrom->setAccessibleName(ui->Label1->text() + u' ' + from);
     ui->lblTo->setAccessibleName(ui->Label4->text() + u' ' + to);
+    // The box reads each CR LF of the core's text as one line break.
+    const QString text = QString::fromStdString(shown_.Message);
+    if (HasLongUnbrokenRun(text))
+        ui->Text1->setWordWrapMode(QTextOption::WrapAnywhere);
+    ui->Text1->setPlainText(text);
     show();
 }
 
+// The client area as it stands on screen, at its size on screen.
 void Form1::Command1_Click()
 {
-    // Each command acts on the whole message: a long one still being put in goes in first.
-    FinishFill(ui->Text1);
-    if (!PrintClientArea())
+    if (!PrintToDefaultQueue(windowTitle(), [this](QPainter& painter) { render(&painter); }))
         ShowMessageBox(this, QString::fromUtf8(kPrinterErrorPrompt));
-}
-
-// The client area as it stands on screen, at its size on screen.
-bool Form1::PrintClientArea()
-{
-    return PrintToDefaultQueue(windowTitle(), [this](QPainter& painter) { render(&painter); });
 }
 
 void Form1::Command2_Click()
 {
-    FinishFill(ui->Text1);
     // Made on first use: building a file dialog costs about as much as the rest of the window,
     // and most messages are read without being saved.
-    if (!CommonDialog1)
+    if (!CommonDialog1) {
         CommonDialog1 = new QFileDialog(this);
-    CommonDialog1->setAcceptMode(QFileDialog::AcceptSave);
-    CommonDialog1->setFileMode(QFileDialog::AnyFile);
-    CommonDialog1->setOption(QFileDialog::DontConfirmOverwrite);
-    CommonDialog1->setDefaultSuffix(QString());
-    const QString allFiles = tr("All Files (*.*)");
-    const QString textFiles = tr("Text Files (*.txt)");
-    CommonDialog1->setNameFilters({allFiles, textFiles});
-    CommonDialog1->selectNameFilter(textFiles);
-    // The first time in a run in the user's Documents; after that on the name chosen last.
+        CommonDialog1->setAcceptMode(QFileDialog::AcceptSave);
+        CommonDialog1->setFileMode(QFileDialog::AnyFile);
+        CommonDialog1->setOption(QFileDialog::DontConfirmOverwrite);
+        QStringList filters;
+        for (const FileFilter& filter : kSaveFilters)
+            filters << QString::fromUtf8(filter.description);
+        CommonDialog1->setNameFilters(filters);
+    }
+    CommonDialog1->selectNameFilter(CommonDialog1->nameFilters().at(kPreselectedFilter));
     if (!lastSavedName_.isEmpty())
         CommonDialog1->selectFile(lastSavedName_);
     else
-        CommonDialog1->setDirectory(FirstSaveFolder());
-
+        CommonDialog1->setDirectory(QString::fromStdString(
+            FirstSaveFolder({QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString(),
+                             QDir::homePath().toStdString()})));
     if (CommonDialog1->exec() != QDialog::Accepted || CommonDialog1->selectedFiles().isEmpty())
         return;
     lastSavedName_ = CommonDialog1->selectedFiles().constFirst();
-
-    const std::string name = lastSavedName_.toStdString();
-    if (FileExists(name)) {
-        ShowMessageBox(this, QString::fromUtf8(kFileAlreadyExistsPrompt));
-        return;
-    }
-    SaveTextFile(*ui->Text1, name);
+    // The raw text: toPlainText() would turn non-breaking spaces into plain ones.
+    const Prompt outcome = SaveMessageText(ToCoreText(ui->Text1->document()->toRawText()), lastSavedName_.toStdString());
+    ShowMessageBox(this, QString::fromUtf8(outcome.text), QString::fromUtf8(outcome.title));
 }
 
 void Form1::Command3_Click()
 {
-    FinishFill(ui->Text1);
-    const auto deleted = DeleteShownMessage(shown_, MessageFilePath);
-    int status = 0;
-    if (!deleted) {
-        ReportFailure(this, deleted.error());
-        status = 1;
-    }
+    Failure failure;
+    const int status = DeleteShownMessageStatus(shown_, failure);
+    if (status != 0)
+        ReportFailure(this, failure);
     emit Ended(status);
     close();
 }

@@ -9,8 +9,6 @@
 #include <QWidget>
 
 #include <memory>
-#include <string>
-#include <string_view>
 
 class QFileDialog;
 namespace Ui {
@@ -23,11 +21,8 @@ public:
     explicit Form1(QWidget* parent = nullptr);
     ~Form1() override;
 
-    // Fills the window with the message and shows it modeless; returns at once.
+    // Fills the window with the whole message and shows it modeless; returns at once.
     void PresentMessage(PendingMessage message);
-    // The same without a copy of the three texts, which are kept where they are: they must stay
-    // as they are as long as the window lives (the program's own, for the whole run).
-    void PresentMessage(std::string_view from, std::string_view to, std::string_view message);
 
 signals:
     // "Exit and Delete Message" is done with the drop file: the program is to end at once with
@@ -39,12 +34,8 @@ private:
     void Command2_Click();  // "Save Message"
     void Command3_Click();  // "Exit and Delete Message"
 
-    bool PrintClientArea();
-    void Present();
-
     std::unique_ptr<Ui::Form1> ui;
     QFileDialog* CommonDialog1 = nullptr;  // kept between saves, so it opens on the last name
     QString lastSavedName_;
-    PendingMessage kept_;                  // the message, when it was given to keep
-    PendingMessageView shown_{"", "", ""};  // the message shown, wherever it is kept
+    PendingMessage shown_;
 };

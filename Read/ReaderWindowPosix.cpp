@@ -7,8 +7,6 @@
 #include <cstdio>
 #include <dlfcn.h>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -34,19 +32,8 @@ BriefletText Text(const std::string& text)
     return {text.data(), text.size()};
 }
 
-// The module's load started ahead by a WindowModulePreload, if any. What it loaded stays
-// loaded; the load that follows finds it there (or fails again and says why).
-std::thread preloading;
-
-void WaitForPreload()
-{
-    if (preloading.joinable())
-        preloading.join();
-}
-
 void* LoadSymbol(const char* name)
 {
-    WaitForPreload();
     const std::string path = ModulePath();
     if (path.empty()) {
         std::fprintf(stderr, "%s: cannot find the window module: the program's own path is unknown\n", programName);
@@ -64,27 +51,6 @@ void* LoadSymbol(const char* name)
 }
 
 } // namespace
-
-WindowModulePreload::WindowModulePreload(bool start)
-{
-    if (!start || preloading.joinable())
-        return;
-    std::string path = ModulePath();
-    if (path.empty())
-        return;
-    try {
-        preloading = std::thread([path = std::move(path)] {
-            ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        });
-    } catch (const std::system_error&) {
-        // No thread to be had (a process limit, say): the module is loaded when it is needed.
-    }
-}
-
-WindowModulePreload::~WindowModulePreload()
-{
-    WaitForPreload();
-}
 
 void SetProgramName(const char* argv0)
 {

@@ -5,19 +5,19 @@
 #include "Failure.h"
 #include "Form1Qt.h"
 #include "MessageBoxQt.h"
+#include "Prompts.h"
 #include "WindowProgramQt.h"
 
 #include <QApplication>
 
 #include <new>
 #include <string>
-#include <string_view>
 
 namespace {
 
-const QString programName = QStringLiteral("Brieflet");
+const QString programName = QString::fromUtf8(kReaderTitle);
 
-std::string_view View(const BriefletText& text)
+std::string Text(const BriefletText& text)
 {
     return {text.data, text.size};
 }
@@ -30,8 +30,7 @@ extern "C" __attribute__((visibility("default"))) int BriefletRunReader(const ch
     try {
         Form1 window;
         QObject::connect(&window, &Form1::Ended, [](int exitStatus) { EndAtOnce(exitStatus); });
-        // The texts stay where the program keeps them until this returns: no copy of a long one.
-        window.PresentMessage(View(message->from), View(message->to), View(message->message));
+        window.PresentMessage({Text(message->from), Text(message->to), Text(message->message)});
         // Ends here only through the close box, which leaves the message for the next start.
         return QApplication::exec();
     } catch (const std::bad_alloc&) {
@@ -51,6 +50,6 @@ extern "C" __attribute__((visibility("default"))) int BriefletReportFailure(cons
 extern "C" __attribute__((visibility("default"))) int BriefletTellNothingWaiting(const char* argv0)
 {
     const auto application = StartWindowProgram(argv0, programName);
-    ShowMessageBox(nullptr, QString::fromUtf8(kNothingWaiting));
+    ShowMessageBox(nullptr, QString::fromUtf8(kNothingWaitingPrompt));
     return 0;
 }

@@ -3,6 +3,8 @@
 // core alone and loads the module (with Qt behind it) only when there is something to show, so
 // a silent start loads no GUI library. Plain C types cross the boundary.
 
+#include "Prompts.h"
+
 #include <stddef.h>
 
 extern "C" {
@@ -26,9 +28,8 @@ struct BriefletFailure {
     const char* reason;
 };
 
-// Shows the reader window with the message and runs until it is unloaded; returns the exit status.
-// The message's texts must stay as they are until it returns: the
-// window keeps the message text where it is rather than copy it.
+// Shows the reader window with the message and runs it until the program ends; returns the
+// exit status.
 typedef int (*BriefletRunReaderFn)(const char* argv0, const BriefletMessage* message);
 // Shows the platform error report; returns the exit status (1).
 typedef int (*BriefletReportFailureFn)(const char* argv0, const BriefletFailure* failure);
@@ -37,8 +38,8 @@ typedef int (*BriefletReportFailureFn)(const char* argv0, const BriefletFailure*
 typedef int (*BriefletTellNothingWaitingFn)(const char* argv0);
 }
 
-// What a start from a menu entry tells when no message is waiting.
-inline constexpr char kNothingWaiting[] = "No message is waiting.";
+// The Win32 reader's name for kNothingWaitingPrompt (Prompts.h), until it names that itself.
+inline constexpr const char* kNothingWaiting = kNothingWaitingPrompt;
 
 #define BRIEFLET_RUN_READER "BriefletRunReader"
 #define BRIEFLET_REPORT_FAILURE "BriefletReportFailure"

@@ -1,12 +1,15 @@
 #include "FormQt.h"
 
+#include "FontFit.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
 
-#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -30,41 +33,6 @@ protected:
     }
 };
 
-constexpr qreal smallestPointSize = 6.0;
-
-bool TextFits(const QWidget& control, const QFont& font, const QString& text, int horizontalMargin,
-              int verticalMargin, int width)
-{
-    const QFontMetrics metrics(font);
-    return metrics.horizontalAdvance(text) + 2 * horizontalMargin <= width &&
-           metrics.height() + 2 * verticalMargin <= control.height();
-}
-
-// A field's caption ("From:", "To:") must leave a space's width before the field's text, so it
-// is fitted with a space after it, into its box but no further than the nearest control that
-// starts to its right on the same row (the reader's sender starts a pixel inside the box).
-bool IsFieldCaption(const QLabel& label)
-{
-    return label.text().endsWith(QLatin1Char(':'));
-}
-
-int CaptionRoom(const QLabel& label)
-{
-    int room = label.width();
-    if (!IsFieldCaption(label) || !label.parentWidget())
-        return room;
-    const QRect box = label.geometry();
-    for (const QObject* child : label.parentWidget()->children()) {
-        const auto* widget = qobject_cast<const QWidget*>(child);
-        if (!widget || widget == &label || widget->isWindow())
-            continue;
-        const QRect other = widget->geometry();
-        if (other.left() > box.left() && other.top() < box.bottom() && other.bottom() > box.top())
-            room = std::min(room, other.left() - box.left());
-    }
-    return room;
-}
-
 } // namespace
 
 void PlaceWindow(QWidget* window)
@@ -72,43 +40,35 @@ void PlaceWindow(QWidget* window)
     window->setGeometry(QRect(WindowPosition, window->size()));
 }
 
-void FitFont(QWidget* window, std::initializer_list<const QLabel*> labels,
-             std::initializer_list<const QPushButton*> buttons)
+void FitFont(QWidget* window)
 {
-    QFont font = QApplication::font(window);
-    const int buttonMargin = window->style()->pixelMetric(QStyle::PM_ButtonMargin) +
-                             window->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
-    // With `trial` empty, each control's own font.
-    auto allFit = [&](const QFont* trial) {
-        for (const QLabel* label : labels) {
-            const QString text = IsFieldCaption(*label) ? label->text() + QLatin1Char(' ') : label->text();
-            if (!TextFits(*label, trial ? *trial : label->font(), text, 0, 0, CaptionRoom(*label)))
-                return false;
+    std::vector<CaptionBox> controls;
+    for (const QWidget* control : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        CaptionBox box{CaptionBox::Kind::Other, {}, control->x(), control->y(), control->width(), control->height()};
+        if (const auto* label = qobject_cast<const QLabel*>(control)) {
+            box.kind = CaptionBox::Kind::Label;
+            box.caption = label->text().toStdString();
+        } else if (const auto* button = qobject_cast<const QPushButton*>(control)) {
+            box.kind = CaptionBox::Kind::Button;
+            box.caption = button->text().toStdString();
         }
-        for (const QPushButton* button : buttons) {
-            if (!TextFits(*button, trial ? *trial : button->font(), button->text(), buttonMargin, 4,
-                          button->width()))
-                return false;
-        }
-        return true;
-    };
-    // Setting a font makes every control take it up again, so the size is found first with the
-    // font alone and then set once; with the system's font fitting, the window keeps it untold.
-    if (allFit(nullptr))
-        return;
-    auto smaller = [&] {
-        if (font.pointSizeF() - 0.5 < smallestPointSize)
-            return false;
-        font.setPointSizeF(font.pointSizeF() - 0.5);
-        return true;
-    };
-    while (!allFit(&font) && smaller()) {
+        controls.push_back(std::move(box));
     }
-    // The controls may still resolve the font differently from the window (a style's fonts for
-    // one kind of control): then it is made smaller until their own fonts fit too.
-    do
-        window->setFont(font);
-    while (!allFit(nullptr) && smaller());
+    const QStyle* style = window->style();
+    const ButtonMargins margins{style->pixelMetric(QStyle::PM_ButtonMargin) + style->pixelMetric(QStyle::PM_DefaultFrameWidth), 4};
+    QFont font = QApplication::font(window);
+    const double points = FittedPoints(controls, margins, font.pointSizeF(), [&font](const std::string& text, double size) {
+        QFont trial = font;
+        trial.setPointSizeF(size);
+        const QFontMetrics metrics(trial);
+        return TextExtent{metrics.horizontalAdvance(QString::fromStdString(text)), metrics.height()};
+    });
+    // Setting a font makes every control take it up again: a window whose captions fit the
+    // system's font keeps it untold.
+    if (points == font.pointSizeF())
+        return;
+    font.setPointSizeF(points);
+    window->setFont(font);
 }
 
 void PressOnEnter(QPushButton* button)

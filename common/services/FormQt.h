@@ -6,9 +6,6 @@
 
 #include <QPoint>
 
-#include <initializer_list>
-
-class QLabel;
 class QPushButton;
 class QWidget;
 
@@ -28,7 +25,6 @@ void PlaceWindow(QWidget* window);
 void PressOnEnter(QPushButton* button);
 
 // The windows keep their controls' sizes whatever the font, so the system's font is set on the
-// window at the largest size, no larger than its own, at which every fixed caption fits its box;
-// a field's caption (one ending in ":") with a space's width to spare before the next control.
-void FitFont(QWidget* window, std::initializer_list<const QLabel*> labels,
-             std::initializer_list<const QPushButton*> buttons);
+// window at the largest size, no larger than its own, at which the caption of every label and
+// button the window holds now fits its box (FittedPoints, FontFit.h).
+void FitFont(QWidget* window);

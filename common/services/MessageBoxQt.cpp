@@ -26,11 +26,6 @@ void ShowMessageBox(QWidget* parent, const QString& prompt, const QString& title
     box.exec();
 }
 
-void ShowMessageBox(QWidget* parent, const QString& prompt)
-{
-    ShowMessageBox(parent, prompt, QString());
-}
-
 void ReportFailure(QWidget* parent, const Failure& failure)
 {
     QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), FailureText(failure),

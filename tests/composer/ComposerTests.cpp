@@ -4,6 +4,7 @@
 // (tests/support/private_var_tmp.sh), so the real drop file is never touched.
 #include "DropFile.h"
 #include "Form1Qt.h"
+#include "Prompts.h"
 
 #include "DarkTheme.h"
 #include "Fixtures.h"
@@ -152,6 +153,8 @@ private slots:
     void saveWritesTheTypedTexts();
     void saveReplacesALongerMessageWhole();
     void boxesHaveNoLengthLimitOfTheirOwn();
+    void tooLongMessageKeepsWindowAndTexts();
+    void saveFailureBoxes();
     void lineBreaksInFromAndToBecomeSpaces_data();
     void lineBreaksInFromAndToBecomeSpaces();
     void cancelAndCloseWriteNothing_data();
@@ -291,6 +294,53 @@ void ComposerTests::boxesHaveNoLengthLimitOfTheirOwn()
                                   + "\r\nmessage=" + message.toUtf8() + "\r\n";
         QCOMPARE(ReadBytes(DropPath()), expected);
     }
+}
+
+// A message that would make the drop file larger than it may be: one box that says so, and the
+// window stays with every text as typed; the message waiting is left as it was.
+void ComposerTests::tooLongMessageKeepsWindowAndTexts()
+{
+    QVERIFY(WriteBytes(DropPath(), Example));
+    Composer c;
+    QVERIFY(c.ok);
+    c.Type("Ann", "Bob", "Lunch");
+    const QString message = QStringLiteral("and then we went down to the harbour\n").repeated(1800);  // 66,600 bytes
+    c.message->setPlainText(message);
+    {
+        ModalAnswerer answerer;
+        QTest::mouseClick(c.save, Qt::LeftButton);
+        QCOMPARE(answerer.boxes.size(), 1);
+        QCOMPARE(answerer.boxes.front().text, QString::fromUtf8(kMessageTooLongPrompt));
+        QCOMPARE(answerer.boxes.front().title, QStringLiteral("Briefpen"));
+        QCOMPARE(answerer.boxes.front().icon, QMessageBox::NoIcon);
+        QVERIFY(answerer.boxes.front().okOnly);
+    }
+    QCOMPARE(c.ended.count(), 0);
+    QVERIFY(c.window.isVisible());
+    QCOMPARE(c.from->text(), QStringLiteral("Ann"));
+    QCOMPARE(c.to->text(), QStringLiteral("Bob"));
+    QCOMPARE(c.message->toPlainText(), message);
+    QCOMPARE(ReadBytes(DropPath()), Example);
+}
+
+// The box a failed save gets, by the failure's kind: a message too long is told so plainly, any
+// other failure gets the error report with the path and the reason.
+void ComposerTests::saveFailureBoxes()
+{
+    ModalAnswerer answerer;
+    QWidget window;
+    ShowSaveFailure(&window, Failure{"write", MessageFilePath, "The message is larger than the drop file holds",
+                                     FailureKind::TooLong});
+    ShowSaveFailure(&window, Failure{"open for writing", MessageFilePath, "Permission denied", FailureKind::Denied});
+    QCOMPARE(answerer.boxes.size(), 2);
+    QCOMPARE(answerer.boxes[0].text, QString::fromUtf8(kMessageTooLongPrompt));
+    QCOMPARE(answerer.boxes[0].title, QStringLiteral("Briefpen"));
+    QCOMPARE(answerer.boxes[0].icon, QMessageBox::NoIcon);
+    QVERIFY(answerer.boxes[0].okOnly);
+    QCOMPARE(answerer.boxes[1].title, QStringLiteral("Briefpen"));
+    QVERIFY2(answerer.boxes[1].text.contains(DropPath()), qPrintable(answerer.boxes[1].text));
+    QVERIFY2(answerer.boxes[1].text.contains(QStringLiteral("Permission denied")), qPrintable(answerer.boxes[1].text));
+    QVERIFY(answerer.boxes[1].okOnly);
 }
 
 void ComposerTests::lineBreaksInFromAndToBecomeSpaces_data()

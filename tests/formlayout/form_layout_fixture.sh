@@ -37,6 +37,6 @@ broken unknown_control 's/class="QPushButton"/class="QCheckBox"/' "no Windows co
 broken tab_stop_of_nothing 's/<tabstop>from<\/tabstop>/<tabstop>nobody<\/tabstop>/' "names nobody, which is no control"
 broken no_tab_order '/<tabstop>/d' "no tab order"
 broken no_geometry '/<widget class="QLineEdit"/,/<\/property>/{/<property name="geometry">/,/<\/property>/d}' "from has no geometry"
-broken nested_control 's/<widget class="QLineEdit" name="from">/<widget class="QWidget" name="group"><widget class="QLineEdit" name="from">/; s/<widget class="MessageTextBox"/<\/widget>&/' "is not a plain child of the window"
+broken nested_control 's/<widget class="QLineEdit" name="from">/<widget class="QWidget" name="group"><widget class="QLineEdit" name="from">/; s/<widget class="PromotedTextBox"/<\/widget>&/' "is not a plain child of the window"
 
 [ "$failures" -eq 0 ] || { echo "$failures failed"; exit 1; }

@@ -36,7 +36,7 @@ private slots:
     void exitAndDelete_data();
     void exitAndDelete();
     void closeBoxKeepsTheMessage();
-    void longSenderShownWholeDeletedWhole();
+    void longSenderShownAndDeletedWhole();
 };
 
 void DeleteMessageTests::initTestCase()
@@ -106,13 +106,13 @@ void DeleteMessageTests::closeBoxKeepsTheMessage()
     QCOMPARE(FileNow(), shown);
 }
 
-// A long sender and recipient, as long as a drop file allows: the labels show them whole, and
-// the delete compares the whole values, so it removes this message and keeps one that differs
-// only at the sender's end.
-void DeleteMessageTests::longSenderShownWholeDeletedWhole()
+// A sender and a recipient that fill the drop file between them: the labels and their accessible
+// names show them whole, and the delete compares them whole, so it removes this message and keeps
+// one that differs only in the sender's last character.
+void DeleteMessageTests::longSenderShownAndDeletedWhole()
 {
-    const std::string from = std::string(30000, 'f'), to = "T" + std::string(30000, 't');
-    for (const bool changedPastTheLabel : {false, true}) {
+    const std::string from = std::string(32000, 'f'), to = "T" + std::string(32000, 't');
+    for (const bool changedAtTheEnd : {false, true}) {
         QVERIFY(WriteMessageFile(from, to, "Hi"));
         const PendingMessage read = FileNow();
         QCOMPARE(read.From, from);
@@ -121,15 +121,15 @@ void DeleteMessageTests::longSenderShownWholeDeletedWhole()
         window.PresentMessage(read);
         const auto* lblFrom = window.findChild<QLabel*>(QStringLiteral("lblFrom"));
         const auto* lblTo = window.findChild<QLabel*>(QStringLiteral("lblTo"));
-        // Each label's text is the value's start inside its two isolate marks.
-        QCOMPARE(lblFrom->text().mid(1, lblFrom->text().size() - 2), QString(30000, u'f'));
-        QCOMPARE(lblTo->text().size(), static_cast<qsizetype>(to.size()) + 2);
-        QCOMPARE(lblFrom->accessibleName(), QStringLiteral("From: ") + QString(30000, u'f'));
-        if (changedPastTheLabel)
-            QVERIFY(WriteMessageFile(from + "g", to, "Hi"));
+        // Each label's text is the value inside its two isolate marks.
+        QCOMPARE(lblFrom->text().mid(1, lblFrom->text().size() - 2), QString::fromStdString(from));
+        QCOMPARE(lblTo->text().mid(1, lblTo->text().size() - 2), QString::fromStdString(to));
+        QCOMPARE(lblFrom->accessibleName(), QStringLiteral("From: ") + QString::fromStdString(from));
+        if (changedAtTheEnd)
+            QVERIFY(WriteMessageFile(from.substr(1) + "g", to, "Hi"));
         window.findChild<QPushButton*>(QStringLiteral("Command3"))->click();
         QCOMPARE(ended.count(), 1);
-        QCOMPARE(FileExists(MessageFilePath), changedPastTheLabel);
+        QCOMPARE(FileExists(MessageFilePath), changedAtTheEnd);
     }
 }
 

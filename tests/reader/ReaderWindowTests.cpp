@@ -1,6 +1,7 @@
 // The reader window as Main hands it a message: its controls, their places, the keyboard, the
 // font, and the printer-less print command.
 #include "Form1Qt.h"
+#include "TextQt.h"
 
 #include "DarkTheme.h"
 #include "ModalAnswerer.h"
@@ -15,6 +16,7 @@
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextLayout>
 
 Q_DECLARE_METATYPE(PendingMessage)
@@ -76,6 +78,8 @@ private slots:
     void initTestCase();
     void showsTheMessage_data();
     void showsTheMessage();
+    void holdsTheWholeMessageAsItShows_data();
+    void holdsTheWholeMessageAsItShows();
     void senderAndRecipientAreIsolates_data();
     void senderAndRecipientAreIsolates();
     void controlsKeepTheirPlaces_data();
@@ -140,6 +144,39 @@ void ReaderWindowTests::showsTheMessage()
         QCOMPARE(Buttons(window)[i]->text(), captions[i]);
         QCOMPARE(Buttons(window)[i]->accessibleName(), captions[i]);
     }
+}
+
+// The box holds the whole message once the window is shown, in every shape that fills a drop
+// file, and wraps every line within its width: a line without a break opportunity too, which
+// wraps anywhere; a text of words keeps its words whole.
+void ReaderWindowTests::holdsTheWholeMessageAsItShows_data()
+{
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<bool>("wrapsAnywhere");
+    const int size = 65000;
+    const auto repeated = [size](const QByteArray& unit) { return unit.repeated(size / unit.size()); };
+    QTest::newRow("text") << repeated("and then we went down to the harbour\r\n") << false;
+    QTest::newRow("empty lines") << "x" + repeated("\r\n") << false;
+    QTest::newRow("one line of words") << repeated("word ") << false;
+    QTest::newRow("words and a long run") << repeated("word ") + QByteArray(5000, 'x') << true;
+    QTest::newRow("one line without spaces") << QByteArray(size, 'x') << true;
+    QTest::newRow("joined by no-break spaces") << repeated("x\xC2\xA0") << true;
+}
+
+void ReaderWindowTests::holdsTheWholeMessageAsItShows()
+{
+    QFETCH(QByteArray, message);
+    QFETCH(bool, wrapsAnywhere);
+    Form1 window;
+    window.PresentMessage({"Ann", "Bob", message.toStdString()});
+    auto* text1 = Find<QPlainTextEdit>(window, "Text1");
+    QVERIFY(window.isVisible());
+    QCOMPARE(QByteArray::fromStdString(ToCoreText(text1->document()->toRawText())), message);
+    QCOMPARE(text1->wordWrapMode(), wrapsAnywhere ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QTextBlock first = text1->document()->firstBlock();
+    QVERIFY(first.layout()->lineCount() > 0);
+    QVERIFY(first.layout()->lineAt(0).naturalTextWidth() <= text1->viewport()->width());
 }
 
 void ReaderWindowTests::senderAndRecipientAreIsolates_data()
@@ -250,6 +287,8 @@ void ReaderWindowTests::controlSettings()
              QImage(QStringLiteral(":/reader-banner.bmp")).convertToFormat(QImage::Format_RGB32));
     QCOMPARE(window.windowIcon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
              QImage(QStringLiteral(":/icon.ico")).convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    // Both drawings the icon file holds, for a scale of 1 and of 2.
+    QCOMPARE(window.windowIcon().availableSizes(), (QList<QSize>{{32, 32}, {64, 64}}));
 
     for (QPushButton* button : Buttons(window)) {
         QVERIFY(!button->autoDefault());

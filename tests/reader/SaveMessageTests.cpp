@@ -1,7 +1,6 @@
 // "Save Message": the dialog, the refusals, and the bytes of the file written.
 #include "Form1Qt.h"
-#include "SaveTextFileQt.h"
-#include "TextFillQt.h"
+#include "TextQt.h"
 
 #include "ModalAnswerer.h"
 
@@ -61,8 +60,10 @@ private slots:
     void writesTheText_data();
     void writesTheText();
     void writesTheTextAsEdited();
-    void writesALongMessageWhole_data();
-    void writesALongMessageWhole();
+    void writesTheLargestMessagesWhole_data();
+    void writesTheLargestMessagesWhole();
+    void boxTextEndsEveryLineWithCrLf_data();
+    void boxTextEndsEveryLineWithCrLf();
     void dialogSettings();
     void takenNameIsRefused_data();
     void takenNameIsRefused();
@@ -150,33 +151,60 @@ void SaveMessageTests::writesTheTextAsEdited()
     QCOMPARE(Contents(path), QByteArray("Lunch at noon?\r\nBring the keys.\r\nAnn\r\n"));
 }
 
-// A long message is still going into the box when the window shows; "Save Message" pressed at
-// once writes all of it, line breaks and long lines as they were.
-void SaveMessageTests::writesALongMessageWhole_data()
+// A message as large as a drop file holds, in the shapes a paste makes, written exactly as it was
+// shown: line breaks, long lines and every character as they were.
+void SaveMessageTests::writesTheLargestMessagesWhole_data()
 {
     QTest::addColumn<QByteArray>("message");
-    QByteArray lines;
-    for (int i = 0; i < 200000; ++i)
-        lines += "line " + QByteArray::number(i) + "\r\n";
-    QTest::newRow("many lines") << lines;
-    QTest::newRow("empty lines") << "x" + QByteArray(300000, '\r').replace("\r", "\r\n");
-    QTest::newRow("one line without spaces") << QByteArray(1 << 20, 'x');
-    QTest::newRow("long lines with spaces") << (QByteArray(50000, 'w').replace("wwwww", "word ") + "\r\n").repeated(20);
+    const int size = 65000;  // with its sender, recipient and field lines, under 64 KiB
+    const auto repeated = [size](const QByteArray& unit) { return unit.repeated(size / unit.size()); };
+    QTest::newRow("text") << repeated("and then we went down to the harbour\r\n");
+    QTest::newRow("short lines") << repeated("a\r\n");
+    QTest::newRow("empty lines") << "x" + repeated("\r\n");
+    QTest::newRow("one line of words") << repeated("word ");
+    QTest::newRow("one line without spaces") << QByteArray(size, 'x');
+    QTest::newRow("beyond ASCII, no-break spaces") << repeated("Gr\xC3\xBC\xC3\x9F" "e\xC2\xA0\xF0\x9F\x93\xA8\r\n");
 }
 
-void SaveMessageTests::writesALongMessageWhole()
+void SaveMessageTests::writesTheLargestMessagesWhole()
 {
     QFETCH(QByteArray, message);
     Form1 window;
     window.PresentMessage({"Ann", "Bob", message.toStdString()});
-    auto* text1 = window.findChild<QPlainTextEdit*>(QStringLiteral("Text1"));
-    QVERIFY(IsFilling(*text1));
-    const QString path = dir_.filePath(QStringLiteral("long-") + QTest::currentDataTag() + QStringLiteral(".txt"));
+    const QString path = dir_.filePath(QStringLiteral("large-") + QTest::currentDataTag() + QStringLiteral(".txt"));
     answerer_->AnswerDialogWith(ChooseName(path));
     window.findChild<QPushButton*>(QStringLiteral("Command2"))->click();
 
     ExpectOneBox(written, QStringLiteral("Done"));
     QCOMPARE(Contents(path), message + "\r\n");
+}
+
+// What a box's text becomes in a saved file (and in the drop file): each line break CR LF,
+// whatever its kind, the rest in UTF-8 (a lone surrogate, which is no character, as U+FFFD).
+void SaveMessageTests::boxTextEndsEveryLineWithCrLf_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("core");
+    QTest::newRow("empty") << QString() << QByteArray();
+    QTest::newRow("no break") << QStringLiteral("Lunch at one") << QByteArray("Lunch at one");
+    QTest::newRow("LF") << QStringLiteral("a\nb\n") << QByteArray("a\r\nb\r\n");
+    QTest::newRow("CR LF stays one break") << QStringLiteral("a\r\nb") << QByteArray("a\r\nb");
+    QTest::newRow("separators") << QStringLiteral("a\u2029b\u2028c") << QByteArray("a\r\nb\r\nc");
+    QTest::newRow("CR before a separator") << QStringLiteral("a\r\u2029b\r\u2028c") << QByteArray("a\r\nb\r\nc");
+    QTest::newRow("lone CR kept") << QStringLiteral("a\rb\r") << QByteArray("a\rb\r");
+    QTest::newRow("CR CR LF") << QStringLiteral("a\r\r\nb") << QByteArray("a\r\r\nb");
+    QTest::newRow("empty lines") << QStringLiteral("\n\n\u2029\n") << QByteArray("\r\n\r\n\r\n\r\n");
+    QTest::newRow("not ASCII") << QStringLiteral("Grüße\n\U0001F4E8") << QByteArray("Gr\xC3\xBC\xC3\x9F" "e\r\n\xF0\x9F\x93\xA8");
+    QTest::newRow("no-break space kept") << QStringLiteral("10\u00a0km") << QByteArray("10\xC2\xA0km");
+    const QString lone = QStringLiteral("a") + QChar(0xD83D) + QStringLiteral("\nb") + QChar(0xDCE8);
+    QTest::newRow("lone surrogates") << lone << QByteArray("a\xEF\xBF\xBD\r\nb\xEF\xBF\xBD");
+}
+
+void SaveMessageTests::boxTextEndsEveryLineWithCrLf()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, core);
+    QCOMPARE(QByteArray::fromStdString(ToCoreText(text)), core);
 }
 
 void SaveMessageTests::dialogSettings()
@@ -261,7 +289,6 @@ void SaveMessageTests::savingTwiceUnderOneName()
     QCOMPARE(Contents(path), QByteArray("Lunch at noon?\r\nBring the keys.\r\n"));
 }
 
-// Nothing reserves the name between the dialog's test and the write.
 // The first dialog of a run opens in the user's Documents folder, or in the home folder when
 // there is none; a cancel leaves the next one there too. (The test's HOME is a folder of its own.)
 void SaveMessageTests::firstOpensInDocuments()
@@ -288,12 +315,17 @@ void SaveMessageTests::firstOpensInDocuments()
     QDir(documents).removeRecursively();
 }
 
+// Nothing reserves the name once the dialog has closed: a file made there before the write is
+// refused like one there before.
 void SaveMessageTests::nameTakenAfterTheDialog()
 {
     Reader reader;
     const QString path = dir_.filePath(QStringLiteral("raced.txt"));
-    Put(path, "was first");
-    SaveTextFile(*reader.text1, path.toStdString());
+    answerer_->AnswerDialogWith([&](QFileDialog& dialog) {
+        ChooseName(path)(dialog);
+        Put(path, "was first");
+    });
+    reader.save->click();
 
     ExpectOneBox(exists, QStringLiteral("Brieflet"));
     QCOMPARE(Contents(path), QByteArray("was first"));
@@ -321,7 +353,8 @@ void SaveMessageTests::missingFolder()
 {
     Reader reader;
     const QString folder = dir_.filePath(QStringLiteral("missing"));
-    SaveTextFile(*reader.text1, (folder + QStringLiteral("/name.txt")).toStdString());
+    answerer_->AnswerDialogWith(ChooseName(folder + QStringLiteral("/name.txt")));
+    reader.save->click();
 
     ExpectOneBox(failed, QStringLiteral("Error"));
     QVERIFY(!QFile::exists(folder));

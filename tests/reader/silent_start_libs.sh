@@ -58,5 +58,5 @@ else
     echo "ok   waiting message leaves printing unloaded"
 fi
 
-echo "$((8 - failures)) passed, $failures failed"
+echo "$((7 - failures)) passed, $failures failed"
 [ "$failures" -eq 0 ]
