@@ -17,10 +17,6 @@ std::string programName = kReaderTitle;
 
 } // namespace
 
-WindowModulePreload::WindowModulePreload(bool) {}
-
-WindowModulePreload::~WindowModulePreload() = default;
-
 void SetProgramName(const char* argv0)
 {
     if (argv0 != nullptr && *argv0 != '\0')
