@@ -19,8 +19,8 @@ using namespace std::string_literals;
 using fixtures::kExampleDropFile;
 using fixtures::kExampleMessage;
 
-// As long as a read of the file once was: lines of it, and breaks at its edges, stay in the tables.
-constexpr size_t kChunk = 48 * 1024;
+// A line far longer than any other in the tables, with breaks right after it.
+constexpr size_t kLongLine = 48 * 1024;
 
 std::string Lookup(std::string_view key, std::string_view bytes)
 {
@@ -98,7 +98,7 @@ std::vector<LookupCase> LookupCases()
 {
     const std::string later = "[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=Hi\r\nto=Eve\r\nfrom=Mallory\r\n";
     // The line before "from=" is long, ended by CR LF.
-    const std::string straddling = std::string(kChunk - 1, 'x') + "\r\nfrom=Ann\r\n";
+    const std::string straddling = std::string(kLongLine - 1, 'x') + "\r\nfrom=Ann\r\n";
     const std::string lfOnly = "[msg]\nfrom=Ann\nto=Bob\nmessage=Hi\n";
     return {
         {"ExampleFrom", kExampleDropFile, "From", "Ann"},
@@ -136,7 +136,7 @@ std::vector<LookupCase> LookupCases()
         {"LoneLfDoesNotEndLine", "from=Ann\nBee\r\nto=Bob\r\n", "To", "Bob"},
         {"ZeroBytes", "", "From", ""},
         {"LastLineWithoutTerminator", "[msg]\r\nfrom=Ann", "From", "Ann"},
-        {"CrLfAcrossChunkBoundary", straddling, "From", "Ann"},
+        {"CrLfAfterALongLine", straddling, "From", "Ann"},
         {"Cp1252ValueReadAsText", "from=Ren\xE9\r\n", "From", "Ren\xC3\xA9"},
 #ifdef _WIN32
         {"NonAsciiKeyLowerCased", "\xC4RGER=x\r\n", "\xC3\xA4rger", "x"},
@@ -395,8 +395,8 @@ TEST_P(MessageLinesTest, CutsAtCrOrCrLfOnly)
 
 std::vector<LinesCase> LinesCases()
 {
-    const std::string full(kChunk - 1, 'x');  // fills the first chunk but its last byte
-    const std::string chunk(kChunk, 'y');
+    const std::string full(kLongLine - 1, 'x');
+    const std::string longer(kLongLine, 'y');
     return {
         {"Nothing", "", {}},
         {"OneLineNoEnd", "a", {"a"}},
@@ -411,13 +411,13 @@ std::vector<LinesCase> LinesCases()
         {"LfBeforeCr", "a\n\r", {"a\n"}},
         {"CrAtEnd", "\r", {""}},
         {"NulKept", "a\0b\r\n"s, {"a\0b"s}},
-        {"CrLfSplitAcrossChunks", full + "\r\nnext\r\n", {full, "next"}},
-        {"CrAloneAtChunkEnd", full + "\rnext", {full, "next"}},
-        {"CrAtChunkEndThenCr", full + "\r\r\n", {full, ""}},
-        {"CrAtChunkEndIsLastByte", full + "\r", {full}},
-        {"CrLfRightAfterChunk", chunk + "\r\nz", {chunk, "z"}},
-        {"LineOverSeveralChunks", chunk + chunk + "\n" + chunk + "\r\nend", {chunk + chunk + "\n" + chunk, "end"}},
-        {"LfAtChunkStart", full + "\r" + "\n\n" + "w", {full, "\nw"}},
+        {"CrLfAfterALongLine", full + "\r\nnext\r\n", {full, "next"}},
+        {"CrAloneAfterALongLine", full + "\rnext", {full, "next"}},
+        {"CrThenCrLfAfterALongLine", full + "\r\r\n", {full, ""}},
+        {"CrAsLastByteAfterALongLine", full + "\r", {full}},
+        {"CrLfAfterALongerLine", longer + "\r\nz", {longer, "z"}},
+        {"VeryLongLineWithALoneLf", longer + longer + "\n" + longer + "\r\nend", {longer + longer + "\n" + longer, "end"}},
+        {"LfsAfterALongLineAndCr", full + "\r" + "\n\n" + "w", {full, "\nw"}},
     };
 }
 
