@@ -11,7 +11,7 @@
 
 inline constexpr std::string_view kLineCut = "\r\r\n";
 // No row of the box is longer: the longest at which the EDIT under Wine still shows a 64 KiB line
-// within three times the window of a short message (docs/long-messages.md).
+// within three times the window of a short message (docs/short-messages.md).
 inline constexpr std::size_t kLongestBoxLine = 1280;
 // A cut goes after the last space or tab among this many characters before it, where there is
 // one; otherwise at the length itself, never between the halves of a surrogate pair.
