@@ -3,8 +3,6 @@
 // core alone and loads the module (with Qt behind it) only when there is something to show, so
 // a silent start loads no GUI library. Plain C types cross the boundary.
 
-#include "Prompts.h"
-
 #include <stddef.h>
 
 extern "C" {
@@ -37,9 +35,6 @@ typedef int (*BriefletReportFailureFn)(const char* argv0, const BriefletFailure*
 // exit status (0).
 typedef int (*BriefletTellNothingWaitingFn)(const char* argv0);
 }
-
-// The Win32 reader's name for kNothingWaitingPrompt (Prompts.h), until it names that itself.
-inline constexpr const char* kNothingWaiting = kNothingWaitingPrompt;
 
 #define BRIEFLET_RUN_READER "BriefletRunReader"
 #define BRIEFLET_REPORT_FAILURE "BriefletReportFailure"
