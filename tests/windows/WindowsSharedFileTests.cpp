@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -93,81 +93,24 @@ TEST(WindowsSharedFile, DeleteFreesTheNameWhileTheFileIsHeld)
         FindClose(search);
 }
 
-// Wine's own entry points that turn a path into the Unix one and back; null on Windows.
-using UnixFileName = char*(CDECL*)(const wchar_t*);
-using DosFileName = wchar_t*(CDECL*)(const char*);
-template <class Function>
-Function WineEntry(const char* name)
-{
-    return reinterpret_cast<Function>(
-        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), name)));
-}
-
-// Runs a Unix program, as Wine runs one like a Windows program, and waits until `done` holds
-// (Wine reports no end of a Unix program to Windows' waits). False when it did not come to that.
-bool RunUnix(const char* program, std::wstring arguments, const std::function<bool()>& done)
-{
-    wchar_t* dosName = WineEntry<DosFileName>("wine_get_dos_file_name")(program);
-    if (dosName == nullptr)
-        return false;
-    std::wstring line = WideFromUtf8(program) + L" " + arguments;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    const bool started = CreateProcessW(dosName, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process);
-    HeapFree(GetProcessHeap(), 0, dosName);
-    if (!started)
-        return false;
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    for (int wait = 0; wait < 500 && !done(); ++wait)
-        Sleep(10);
-    return done();
-}
-
-// A Unix symbolic link made with ln and taken away again with rm before the folder goes (a
-// delete through Wine would remove the target and leave the link).
-class UnixLink {
-public:
-    UnixLink(const std::wstring& target, const std::wstring& link) : unixLink_(UnixName(link)), link_(link)
-    {
-        made_ = RunUnix("/bin/ln", L"-s " + WideFromUtf8(UnixName(target)) + L" " + WideFromUtf8(unixLink_),
-                        [this] { return Present(); });
-    }
-    ~UnixLink()
-    {
-        RunUnix("/bin/rm", L"-f " + WideFromUtf8(unixLink_), [this] { return !Present(); });
-    }
-    bool Made() const { return made_; }
-
-private:
-    static std::string UnixName(const std::wstring& path)
-    {
-        char* name = WineEntry<UnixFileName>("wine_get_unix_file_name")(path.c_str());
-        std::string copy = name ? name : "";
-        HeapFree(GetProcessHeap(), 0, name);
-        return copy;
-    }
-    bool Present() const { return GetFileAttributesW(link_.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-    std::string unixLink_;
-    std::wstring link_;
-    bool made_ = false;
-};
-
 // Under Wine a Unix symbolic link at the path is refused like a Windows link, though Wine would
-// follow it: the start finds no message, the save and the delete refuse it, the target (a file
-// in the test's own folder) stays as it was. Wine alone has such links; Windows skips this.
+// follow it: the start finds no message, the save and the delete refuse it, the target stays as
+// it was. The script that runs the suites (run-under-wine.sh) makes the link inside the prefix's
+// own drive C:, a folder holding target.dat and messages.dat, a relative link to it, and names
+// that folder in BRIEFLET_UNIX_LINK_FIXTURE. Wine alone has such links; Windows skips this.
 TEST(WindowsSharedFile, UnixLinkUnderWineIsRefused)
 {
-    if (WineEntry<UnixFileName>("wine_get_unix_file_name") == nullptr || WineEntry<DosFileName>("wine_get_dos_file_name") == nullptr)
+    if (GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name") == nullptr)
         GTEST_SKIP() << "not under Wine";
-    WindowsTestFolder folder;
-    ASSERT_TRUE(WriteRaw(folder.Wide(L"target.dat"), kMessage));
-    const UnixLink link(folder.Wide(L"target.dat"), folder.Wide(L"messages.dat"));
-    ASSERT_TRUE(link.Made()) << "ln made no link";
+    const char* fixture = std::getenv("BRIEFLET_UNIX_LINK_FIXTURE");
+    ASSERT_NE(fixture, nullptr) << "BRIEFLET_UNIX_LINK_FIXTURE names no folder (run-under-wine.sh makes it)";
+    const std::string folder = fixture;
+    const std::wstring target = WideFromUtf8(folder + "\\target.dat");
+    const std::string path = folder + "\\messages.dat";
+    // The target is written by its own name, never through the link.
+    ASSERT_TRUE(WriteRaw(target, kMessage));
+    ASSERT_EQ(ReadRaw(WideFromUtf8(path)), kMessage) << "messages.dat is no link to target.dat";
 
-    const std::string path = folder.Path(L"messages.dat");
     EXPECT_EQ(Start(path), "no message");
     const Status written = WriteMessageFileTo(path, "Eve", "Bob", "through the link");
     EXPECT_FALSE(written);
@@ -179,9 +122,10 @@ TEST(WindowsSharedFile, UnixLinkUnderWineIsRefused)
     if (!deleted) {
         EXPECT_EQ(deleted.error().kind, FailureKind::NotRegular);
     }
-    EXPECT_EQ(ReadRaw(folder.Wide(L"target.dat")), kMessage);
+    EXPECT_EQ(ReadRaw(target), kMessage);
+    EXPECT_EQ(ReadRaw(WideFromUtf8(path)), kMessage) << "the link is gone";
     // The same file under its own name is no link.
-    EXPECT_EQ(Start(folder.Path(L"target.dat")), "shows Ann/Bob/hi");
+    EXPECT_EQ(Start(Utf8FromWide(target)), "shows Ann/Bob/hi");
 }
 
 // A file that may be written but not removed is emptied in place, and a file of no bytes holds
