@@ -12,6 +12,7 @@ enum class FailureKind {
     NotRegular,     // something other than a regular file stands there: a folder, a symbolic link
                     // that is not followed, a FIFO, a socket, a device
     Denied,         // the system refused access (permission denied)
+    InUse,          // another program holds the file and does not share it (Windows)
     TooLong,        // a message that would make the drop file larger than it may be
 };
 

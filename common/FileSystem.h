@@ -64,7 +64,8 @@ enum class Access {
 // Opens the regular file that stands at `path` itself for `access`, never following a link or
 // blocking on a FIFO, creating nothing. Fails with kind NotFound when nothing stands there,
 // NotRegular for anything the drop file may not be (a link, a folder, a FIFO, a device; on
-// Windows a hidden or system file too), Denied when this account may not have that access.
+// Windows a hidden or system file too), Denied when this account may not have that access, and
+// on Windows InUse while another program holds the file without sharing that access.
 Result<SystemFile> OpenNoFollow(const std::string& path, Access access, const char* action);
 
 enum class Audience {
@@ -97,7 +98,8 @@ Result<FileFacts> FactsOf(const SystemFile& file, const std::string& path, const
 // Windows, on its way out) nor replaced.
 Result<bool> StillAtPath(const SystemFile& file, const std::string& path, const char* action);
 
-// One read at `offset` into `buffer`: how many bytes came, 0 at the end of the file.
+// One read at `offset` into `buffer`: how many bytes came, 0 at the end of the file. On Windows
+// a read or a write of bytes that another program has locked fails with kind InUse.
 Result<size_t> ReadAt(const SystemFile& file, std::uint64_t offset, char* buffer, size_t size,
                       const std::string& path);
 // Writes all of `bytes` at `offset`.

@@ -54,8 +54,9 @@ Failure SystemFailure(std::string action, const std::string& path, DWORD error)
 {
     const FailureKind kind = (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) ? FailureKind::NotFound
                            : (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) ? FailureKind::AlreadyExists
-                           : (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION) ? FailureKind::Denied
-                                                                                              : FailureKind::Other;
+                           : error == ERROR_ACCESS_DENIED                                  ? FailureKind::Denied
+                           : (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) ? FailureKind::InUse
+                                                                                                 : FailureKind::Other;
     return {std::move(action), path, SystemReason(error), kind};
 }
 
@@ -241,13 +242,8 @@ Result<SystemFile> OpenNoFollow(const std::string& path, Access access, const ch
                                                  : GENERIC_READ | GENERIC_WRITE | DELETE;
     SystemFile file = Opened(CreateFileW(wide.c_str(), rights, kShareAll, nullptr, OPEN_EXISTING,
                                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!file.IsOpen()) {
-        Failure failure = LastFailure(action, path);
-        // Held by a program that shares no reading, the file is in use rather than private.
-        if (access == Access::Read && GetLastError() == ERROR_SHARING_VIOLATION)
-            failure.kind = FailureKind::Other;
-        return std::unexpected(std::move(failure));
-    }
+    if (!file.IsOpen())
+        return std::unexpected(LastFailure(action, path));
     // A pipe or a device (they have names in every folder) could make the reader wait forever.
     if (GetFileType(Handle(file)) != FILE_TYPE_DISK)
         return std::unexpected(NotRegular(action, path, kNotDiskFile));

@@ -12,8 +12,10 @@ const char* const kKeptChanging = "It kept changing while it was read";
 const char* const kMoreThanOneLink = "It has more than one link, so it is not written";
 const char* const kTooLargeToRead = "It is larger than 64 KiB, more than any message";
 const char* const kTooLongToWrite = "The message is larger than 64 KiB, more than the drop file holds";
+const char* const kInUse = "Another program is using it; close that program and try again";
 
-// How long a lock is waited for before the operation goes on without it.
+// How long a lock, or a program that holds the file without sharing it, is waited for: after
+// that the operation goes on without the lock, or fails because the file is in use.
 constexpr auto kLockWait = std::chrono::milliseconds(1000);
 // How often a shared file may turn out to have been replaced while it was being opened.
 constexpr int kOpenAttempts = 100;
@@ -30,26 +32,52 @@ const char* ActionOf(Purpose purpose)
 struct Opened {
     SystemFile file;
     bool writable;
+    // Opened for reading alone because another program holds the file without sharing its
+    // writing or removal: through this open the delete can neither remove nor empty it.
+    bool heldElsewhere = false;
 };
 
 struct SharedFile {
     SystemFile file;
     FileFacts facts;  // once it is locked
     bool writable;
+    bool heldElsewhere;
+};
+
+using Deadline = std::chrono::steady_clock::time_point;
+
+// Pauses growing from half a millisecond to 16, as long as `deadline` allows.
+class Pauses {
+public:
+    explicit Pauses(Deadline deadline) : deadline_(deadline) {}
+    // Pauses once; false, at once, when the deadline has come.
+    bool Next()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline_)
+            return false;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause_, deadline_ - now));
+        pause_ = std::min(pause_ * 2, std::chrono::microseconds(16000));
+        return true;
+    }
+
+private:
+    Deadline deadline_;
+    std::chrono::microseconds pause_{500};
 };
 
 // Polls for the lock until `deadline`. When it is not had by then, or the file system keeps no
 // such locks, the caller goes on unguarded, as a program that takes no lock.
-void WaitForLock(const SystemFile& file, LockMode mode, std::chrono::steady_clock::time_point deadline)
+void WaitForLock(const SystemFile& file, LockMode mode, Deadline deadline)
 {
-    auto pause = std::chrono::microseconds(500);
-    while (TryLock(file, mode) == LockTry::Busy) {
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline)
-            return;
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
-        pause = std::min(pause * 2, std::chrono::microseconds(16000));
+    Pauses pauses(deadline);
+    while (TryLock(file, mode) == LockTry::Busy && pauses.Next()) {
     }
+}
+
+bool Refused(FailureKind kind)
+{
+    return kind == FailureKind::Denied || kind == FailureKind::InUse;
 }
 
 // Opens what stands at the path for `purpose`, creating nothing: std::nullopt when nothing
@@ -61,16 +89,18 @@ Result<std::optional<Opened>> OpenExisting(const std::string& path, Purpose purp
     const Access access = purpose == Purpose::Read ? Access::Read : purpose == Purpose::Write ? Access::Write : Access::Delete;
     auto file = OpenNoFollow(path, access, action);
     bool writable = purpose != Purpose::Read;
+    bool inUse = false;
     // A file that may not be removed may still be emptied, and one that may not be written may
     // still be read (and removed, where the folder allows).
     for (const Access fewer : {Access::Write, Access::Read}) {
-        if (purpose != Purpose::Delete || file || file.error().kind != FailureKind::Denied)
+        if (purpose != Purpose::Delete || file || !Refused(file.error().kind))
             break;
+        inUse = inUse || file.error().kind == FailureKind::InUse;
         file = OpenNoFollow(path, fewer, action);
         writable = fewer == Access::Write;
     }
     if (file)
-        return Opened{std::move(*file), writable};
+        return Opened{std::move(*file), writable, inUse && !writable};
     const FailureKind kind = file.error().kind;
     if (kind == FailureKind::NotFound && purpose != Purpose::Delete)
         return std::optional<Opened>();
@@ -81,15 +111,27 @@ Result<std::optional<Opened>> OpenExisting(const std::string& path, Purpose purp
     return std::unexpected(file.error());
 }
 
+// Whether another program holds the file so that this open failed, or got too little for the
+// delete: that program may let go within the wait.
+bool HeldElsewhere(const Result<std::optional<Opened>>& opened)
+{
+    return opened ? *opened && (*opened)->heldElsewhere : opened.error().kind == FailureKind::InUse;
+}
+
 // Opens the shared file for `purpose` and locks it, until the locked file is the one at the
 // path: one that was removed or replaced while this waited is let go and the path opened again.
-// The writer creates the file when it is absent. std::nullopt only for the reader.
+// A file that another program holds without sharing what `purpose` needs is waited for until
+// the lock's deadline, and then is in use. The writer creates the file when it is absent.
+// std::nullopt only for the reader.
 Result<std::optional<SharedFile>> OpenShared(const std::string& path, Purpose purpose)
 {
     const char* action = ActionOf(purpose);
     const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+    Pauses whileHeld(deadline);
     for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
         auto opened = OpenExisting(path, purpose);
+        while (HeldElsewhere(opened) && whileHeld.Next())
+            opened = OpenExisting(path, purpose);
         if (!opened)
             return std::unexpected(opened.error());
         if (!*opened && purpose == Purpose::Write) {
@@ -102,7 +144,7 @@ Result<std::optional<SharedFile>> OpenShared(const std::string& path, Purpose pu
         }
         if (!*opened)
             return std::optional<SharedFile>();
-        SharedFile shared{std::move((*opened)->file), {}, (*opened)->writable};
+        SharedFile shared{std::move((*opened)->file), {}, (*opened)->writable, (*opened)->heldElsewhere};
         WaitForLock(shared.file, purpose == Purpose::Read ? LockMode::Shared : LockMode::Exclusive, deadline);
         auto facts = FactsOf(shared.file, path, action);
         if (!facts)
@@ -210,9 +252,17 @@ Status WriteOver(const SharedFile& shared, std::string_view bytes, const std::st
     return Flush(file, path);
 }
 
-} // namespace
+// The one wording of a file that another program holds: the system's own ("Sharing
+// violation") says nothing to a person.
+template <class T>
+Result<T> Worded(Result<T> result)
+{
+    if (!result && result.error().kind == FailureKind::InUse)
+        result.error().reason = kInUse;
+    return result;
+}
 
-Result<std::optional<std::string>> ReadSharedFile(const std::string& path)
+Result<std::optional<std::string>> ReadShared(const std::string& path)
 {
     auto shared = OpenShared(path, Purpose::Read);
     if (!shared)
@@ -225,7 +275,7 @@ Result<std::optional<std::string>> ReadSharedFile(const std::string& path)
     return std::optional<std::string>(std::move(*content));
 }
 
-Status ReplaceFileInPlace(const std::string& path, std::string_view bytes)
+Status ReplaceInPlace(const std::string& path, std::string_view bytes)
 {
     if (bytes.size() > kLargestDropFile)
         return std::unexpected(Failure{"write", path, kTooLongToWrite, FailureKind::TooLong});
@@ -240,8 +290,7 @@ Status ReplaceFileInPlace(const std::string& path, std::string_view bytes)
     return Close((*shared)->file, path);
 }
 
-Result<SharedRemoval> RemoveSharedFileIf(const std::string& path,
-                                         const std::function<bool(std::string_view content)>& isShown)
+Result<SharedRemoval> RemoveIf(const std::string& path, const std::function<bool(std::string_view content)>& isShown)
 {
     auto opened = OpenShared(path, Purpose::Delete);
     if (!opened)
@@ -262,7 +311,27 @@ Result<SharedRemoval> RemoveSharedFileIf(const std::string& path,
     if (removed.error().kind == FailureKind::Denied && shared.writable && shared.facts.links == 1
         && SetLength(shared.file, 0, path))
         return SharedRemoval::Emptied;
+    if (shared.heldElsewhere)
+        return std::unexpected(Failure{"delete", path, kInUse, FailureKind::InUse});
     return std::unexpected(removed.error());
+}
+
+} // namespace
+
+Result<std::optional<std::string>> ReadSharedFile(const std::string& path)
+{
+    return Worded(ReadShared(path));
+}
+
+Status ReplaceFileInPlace(const std::string& path, std::string_view bytes)
+{
+    return Worded(ReplaceInPlace(path, bytes));
+}
+
+Result<SharedRemoval> RemoveSharedFileIf(const std::string& path,
+                                         const std::function<bool(std::string_view content)>& isShown)
+{
+    return Worded(RemoveIf(path, isShown));
 }
 
 Status WriteNewFile(const std::string& path, std::string_view bytes)

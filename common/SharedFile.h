@@ -22,6 +22,9 @@ constexpr size_t kLargestDropFile = 64 * 1024;
 // stands at the path: nothing (also when it went between a caller's test and this open), a
 // symbolic link, a folder, a FIFO, a device, or another account's file that this one may not
 // read. A file larger than kLargestDropFile is a failure of kind TooLong.
+// Each of the three operations here waits for a file that another program holds without sharing
+// it (Windows) as long as for the lock, about a second; a file still held then is a failure of
+// kind InUse, in words that tell a person to close that program.
 Result<std::optional<std::string>> ReadSharedFile(const std::string& path);
 
 // The first byte of a shared file while ReplaceFileInPlace is writing it: the real first byte is

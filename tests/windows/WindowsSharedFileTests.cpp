@@ -1,23 +1,30 @@
 // The drop file's sharing rules where Windows has facts of its own: hidden, system and read-only
-// files, the delete semantics, a Unix link under Wine, a delete the rights refuse. The cases every
-// system shares are in tests/core/SharedFileTests.cpp.
+// files, the delete semantics, a Unix link under Wine, a delete the rights refuse, a file another
+// program holds without sharing it. The cases every system shares are in
+// tests/core/SharedFileTests.cpp.
 #include "DropFile.h"
 #include "WindowsTestFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
+#include <cstdlib>
+#include <thread>
 
 namespace {
 
 const std::string kMessage = "[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=hi\r\n";
 const PendingMessage kShown{"Ann", "Bob", "hi"};
 
+std::string Failed(const Failure& failure)
+{
+    return "fails: " + failure.action + ": " + failure.reason + (failure.kind == FailureKind::InUse ? " [in use]" : "");
+}
+
 std::string Start(const std::string& path)
 {
     const auto read = ReadPendingMessage(path);
     if (!read)
-        return "fails: " + read.error().action + ": " + read.error().reason;
+        return Failed(read.error());
     return IsMessageWaiting(read->Message) ? "shows " + read->From + "/" + read->To + "/" + read->Message : "no message";
 }
 
@@ -86,81 +93,24 @@ TEST(WindowsSharedFile, DeleteFreesTheNameWhileTheFileIsHeld)
         FindClose(search);
 }
 
-// Wine's own entry points that turn a path into the Unix one and back; null on Windows.
-using UnixFileName = char*(CDECL*)(const wchar_t*);
-using DosFileName = wchar_t*(CDECL*)(const char*);
-template <class Function>
-Function WineEntry(const char* name)
-{
-    return reinterpret_cast<Function>(
-        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), name)));
-}
-
-// Runs a Unix program, as Wine runs one like a Windows program, and waits until `done` holds
-// (Wine reports no end of a Unix program to Windows' waits). False when it did not come to that.
-bool RunUnix(const char* program, std::wstring arguments, const std::function<bool()>& done)
-{
-    wchar_t* dosName = WineEntry<DosFileName>("wine_get_dos_file_name")(program);
-    if (dosName == nullptr)
-        return false;
-    std::wstring line = WideFromUtf8(program) + L" " + arguments;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    const bool started = CreateProcessW(dosName, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process);
-    HeapFree(GetProcessHeap(), 0, dosName);
-    if (!started)
-        return false;
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    for (int wait = 0; wait < 500 && !done(); ++wait)
-        Sleep(10);
-    return done();
-}
-
-// A Unix symbolic link made with ln and taken away again with rm before the folder goes (a
-// delete through Wine would remove the target and leave the link).
-class UnixLink {
-public:
-    UnixLink(const std::wstring& target, const std::wstring& link) : unixLink_(UnixName(link)), link_(link)
-    {
-        made_ = RunUnix("/bin/ln", L"-s " + WideFromUtf8(UnixName(target)) + L" " + WideFromUtf8(unixLink_),
-                        [this] { return Present(); });
-    }
-    ~UnixLink()
-    {
-        RunUnix("/bin/rm", L"-f " + WideFromUtf8(unixLink_), [this] { return !Present(); });
-    }
-    bool Made() const { return made_; }
-
-private:
-    static std::string UnixName(const std::wstring& path)
-    {
-        char* name = WineEntry<UnixFileName>("wine_get_unix_file_name")(path.c_str());
-        std::string copy = name ? name : "";
-        HeapFree(GetProcessHeap(), 0, name);
-        return copy;
-    }
-    bool Present() const { return GetFileAttributesW(link_.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-    std::string unixLink_;
-    std::wstring link_;
-    bool made_ = false;
-};
-
 // Under Wine a Unix symbolic link at the path is refused like a Windows link, though Wine would
-// follow it: the start finds no message, the save and the delete refuse it, the target (a file
-// in the test's own folder) stays as it was. Wine alone has such links; Windows skips this.
+// follow it: the start finds no message, the save and the delete refuse it, the target stays as
+// it was. The script that runs the suites (run-under-wine.sh) makes the link inside the prefix's
+// own drive C:, a folder holding target.dat and messages.dat, a relative link to it, and names
+// that folder in BRIEFLET_UNIX_LINK_FIXTURE. Wine alone has such links; Windows skips this.
 TEST(WindowsSharedFile, UnixLinkUnderWineIsRefused)
 {
-    if (WineEntry<UnixFileName>("wine_get_unix_file_name") == nullptr || WineEntry<DosFileName>("wine_get_dos_file_name") == nullptr)
+    if (GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name") == nullptr)
         GTEST_SKIP() << "not under Wine";
-    WindowsTestFolder folder;
-    ASSERT_TRUE(WriteRaw(folder.Wide(L"target.dat"), kMessage));
-    const UnixLink link(folder.Wide(L"target.dat"), folder.Wide(L"messages.dat"));
-    ASSERT_TRUE(link.Made()) << "ln made no link";
+    const char* fixture = std::getenv("BRIEFLET_UNIX_LINK_FIXTURE");
+    ASSERT_NE(fixture, nullptr) << "BRIEFLET_UNIX_LINK_FIXTURE names no folder (run-under-wine.sh makes it)";
+    const std::string folder = fixture;
+    const std::wstring target = WideFromUtf8(folder + "\\target.dat");
+    const std::string path = folder + "\\messages.dat";
+    // The target is written by its own name, never through the link.
+    ASSERT_TRUE(WriteRaw(target, kMessage));
+    ASSERT_EQ(ReadRaw(WideFromUtf8(path)), kMessage) << "messages.dat is no link to target.dat";
 
-    const std::string path = folder.Path(L"messages.dat");
     EXPECT_EQ(Start(path), "no message");
     const Status written = WriteMessageFileTo(path, "Eve", "Bob", "through the link");
     EXPECT_FALSE(written);
@@ -172,41 +122,100 @@ TEST(WindowsSharedFile, UnixLinkUnderWineIsRefused)
     if (!deleted) {
         EXPECT_EQ(deleted.error().kind, FailureKind::NotRegular);
     }
-    EXPECT_EQ(ReadRaw(folder.Wide(L"target.dat")), kMessage);
+    EXPECT_EQ(ReadRaw(target), kMessage);
+    EXPECT_EQ(ReadRaw(WideFromUtf8(path)), kMessage) << "the link is gone";
     // The same file under its own name is no link.
-    EXPECT_EQ(Start(folder.Path(L"target.dat")), "shows Ann/Bob/hi");
+    EXPECT_EQ(Start(Utf8FromWide(target)), "shows Ann/Bob/hi");
 }
 
 // A file that may be written but not removed is emptied in place, and a file of no bytes holds
 // no message. The installer's drop file denies the delete to every user; Wine keeps no rights,
-// so a second handle that shares reading and writing but not the delete refuses it here. Held
-// so that writing is refused too, the file keeps its message and the delete fails.
+// so a second handle that shares reading and writing but not the delete refuses it here.
 TEST(WindowsSharedFile, DeleteRefusedButWritingAllowedEmptiesTheFile)
 {
     WindowsTestFolder folder;
     const std::string path = folder.Path(L"messages.dat");
     const std::wstring wide = folder.Wide(L"messages.dat");
-    struct Case {
-        DWORD holderShares;
-        bool emptied;
-    };
-    for (const Case c : {Case{FILE_SHARE_READ | FILE_SHARE_WRITE, true}, Case{FILE_SHARE_READ, false}}) {
-        SCOPED_TRACE(c.holderShares);
-        ASSERT_TRUE(WriteRaw(wide, kMessage));
-        const HANDLE holder = CreateFileW(wide.c_str(), GENERIC_READ, c.holderShares, nullptr, OPEN_EXISTING,
-                                          FILE_ATTRIBUTE_NORMAL, nullptr);
-        ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(WriteRaw(wide, kMessage));
+    const HANDLE holder = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    const auto deleted = DeleteShownMessage(kShown, path);
+    CloseHandle(holder);
+    ASSERT_TRUE(deleted) << deleted.error().reason;
+    EXPECT_EQ(*deleted, DeleteOutcome::Deleted);
+    EXPECT_EQ(ReadRaw(wide), "");
+    EXPECT_EQ(Start(path), "no message");
+}
+
+enum class Operation { Start, Save, Delete };
+
+// What the reader's start, the composer's save or the reader's delete makes of the file at `path`.
+std::string Outcome(Operation operation, const std::string& path)
+{
+    switch (operation) {
+    case Operation::Start:
+        return Start(path);
+    case Operation::Save: {
+        const Status saved = WriteMessageFileTo(path, "Cy", "Bob", "newer");
+        return saved ? "saved" : Failed(saved.error());
+    }
+    case Operation::Delete: {
         const auto deleted = DeleteShownMessage(kShown, path);
-        CloseHandle(holder);
-        if (c.emptied) {
-            ASSERT_TRUE(deleted) << deleted.error().reason;
-            EXPECT_EQ(*deleted, DeleteOutcome::Deleted);
-            EXPECT_EQ(ReadRaw(wide), "");
-            EXPECT_EQ(Start(path), "no message");
-        } else {
-            ASSERT_FALSE(deleted);
-            EXPECT_EQ(deleted.error().action, "delete");
-            EXPECT_EQ(ReadRaw(wide), kMessage);
+        return !deleted ? Failed(deleted.error()) : *deleted == DeleteOutcome::Deleted ? "deleted" : "kept";
+    }
+    }
+    return "no operation";
+}
+
+// Another program holds the drop file and shares it with no one, or shares only its reading: the
+// start, the save and the delete wait for it as for the lock, about a second, then say once, in
+// words, that another program is using the file, and nothing changes. Let go within that wait
+// (after 300 ms), the same operation goes through.
+TEST(WindowsSharedFile, FileHeldWithoutSharingIsWaitedForThenInUse)
+{
+    const std::string inUse = "Another program is using it; close that program and try again [in use]";
+    const std::string newer = "[msg]\r\nfrom=Cy\r\nto=Bob\r\nmessage=newer\r\n";
+    struct Case {
+        const char* name;
+        DWORD holderShares;
+        Operation operation;
+        std::string whileHeld;  // the outcome while the file is held throughout; the file unchanged
+        std::string letGo;      // the outcome when it is let go within the wait, and the file then
+        std::string afterLetGo;
+    };
+    const Case cases[] = {
+        {"nothing shared, start", 0, Operation::Start, "fails: open for reading: " + inUse, "shows Ann/Bob/hi", kMessage},
+        {"nothing shared, save", 0, Operation::Save, "fails: open for writing: " + inUse, "saved", newer},
+        {"nothing shared, delete", 0, Operation::Delete, "fails: delete: " + inUse, "deleted", "<absent>"},
+        {"reading shared, start", FILE_SHARE_READ, Operation::Start, "shows Ann/Bob/hi", "shows Ann/Bob/hi", kMessage},
+        {"reading shared, save", FILE_SHARE_READ, Operation::Save, "fails: open for writing: " + inUse, "saved", newer},
+        // Opened for reading alone, the delete could neither remove nor empty the file.
+        {"reading shared, delete", FILE_SHARE_READ, Operation::Delete, "fails: delete: " + inUse, "deleted", "<absent>"},
+    };
+    WindowsTestFolder folder;
+    const std::string path = folder.Path(L"messages.dat");
+    const std::wstring wide = folder.Wide(L"messages.dat");
+    for (const Case& c : cases) {
+        for (const bool letGo : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (letGo ? ", let go after 300 ms" : ", held throughout"));
+            ASSERT_TRUE(WriteRaw(wide, kMessage));
+            const HANDLE holder = CreateFileW(wide.c_str(), GENERIC_READ, c.holderShares, nullptr, OPEN_EXISTING,
+                                              FILE_ATTRIBUTE_NORMAL, nullptr);
+            ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+            std::thread letter;
+            if (letGo)
+                letter = std::thread([holder] {
+                    Sleep(300);
+                    CloseHandle(holder);
+                });
+            const std::string outcome = Outcome(c.operation, path);
+            if (letGo)
+                letter.join();
+            else
+                CloseHandle(holder);
+            EXPECT_EQ(outcome, letGo ? c.letGo : c.whileHeld);
+            EXPECT_EQ(ReadRaw(wide), letGo ? c.afterLetGo : kMessage);
         }
     }
 }
