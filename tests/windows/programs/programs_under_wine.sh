@@ -23,8 +23,10 @@ for f in "$reader" "$composer" "$driver_exe"; do
 done
 
 cleanup() {
-    wine_session_end
+    # The session's end checks the prefix for links out of it and may end the script: the print
+    # server goes first.
     cups_stop
+    wine_session_end
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
