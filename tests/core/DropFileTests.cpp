@@ -45,20 +45,10 @@ const PendingMessage kExampleShown{"Ann", "Bob", kExampleMessage};
 
 void Put(const std::string& path, std::string_view bytes)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(out.good()) << path;
+    ASSERT_TRUE(fixtures::PutFile(path, bytes)) << path;
 }
 
-std::string Bytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return "<unreadable>";
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
+using fixtures::Bytes;
 
 // The kind of what stands at `path` itself (S_IFREG, S_IFLNK, ...), 0 when nothing does.
 mode_t KindAt(const std::string& path)

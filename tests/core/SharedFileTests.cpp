@@ -38,10 +38,8 @@ const std::string kTooLarge = "It is larger than 64 KiB, more than any message";
 // The start of every drop file the composer writes for Ann and Bob, 33 bytes.
 const std::string kHeader = "[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=";
 
-fs::path Native(const std::string& utf8)
-{
-    return fs::path(std::u8string(utf8.begin(), utf8.end()));
-}
+using fixtures::Bytes;
+using fixtures::Native;
 
 std::string Utf8(const fs::path& path)
 {
@@ -51,19 +49,7 @@ std::string Utf8(const fs::path& path)
 
 void Put(const std::string& path, std::string_view bytes)
 {
-    std::ofstream out(Native(path), std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(out.good()) << path;
-}
-
-std::string Bytes(const std::string& path)
-{
-    std::ifstream in(Native(path), std::ios::binary);
-    if (!in)
-        return "<absent>";
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
+    ASSERT_TRUE(fixtures::PutFile(path, bytes)) << path;
 }
 
 bool Present(const std::string& path)

@@ -3,11 +3,14 @@
 // makes a file refuse even root, and the check that the drop file's folder is a private one
 // (tests/support/private_var_tmp.sh) before a suite works on the real drop file's path.
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <string_view>
 
 #ifdef __linux__
 #include <cstdlib>
-#include <filesystem>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -23,6 +26,31 @@ namespace fixtures {
 inline const std::string kExampleDropFile = "[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=Lunch at one\r\nin the canteen\r\n";
 // Its message as the reader takes it: the lines after "message=", without the last line break.
 inline const std::string kExampleMessage = "Lunch at one\r\nin the canteen";
+
+// A UTF-8 path as the system's.
+inline std::filesystem::path Native(const std::string& utf8)
+{
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+// Makes the file at `path` hold exactly `bytes`; false when it could not be written.
+inline bool PutFile(const std::string& path, std::string_view bytes)
+{
+    std::ofstream out(Native(path), std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return out.good();
+}
+
+// The bytes of the file at `path`, or "<absent>" when there is none to read.
+inline std::string Bytes(const std::string& path)
+{
+    std::ifstream in(Native(path), std::ios::binary);
+    if (!in)
+        return "<absent>";
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
 
 #ifdef __linux__
 
