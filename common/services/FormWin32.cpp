@@ -262,8 +262,8 @@ static const ControlLayout* CaptionOf(const FormLayout& layout, const ControlLay
 
 // A screen reader names a box after the label just above it in the stacking order (MSAA's rule
 // for a control without a text of its own), and the form stacks its labels beneath the boxes so
-// that "Message:" does not hide the message box's border. So each box is named after its label
-// through the system's annotation service (Dynamic Annotation, oleacc's IAccPropServices), and
+// that "Message:" does not hide the message box's border. So each box is named after its label,
+// without the colon, through the system's annotation service (Dynamic Annotation, oleacc's IAccPropServices), and
 // the stacking and tab order stay as the form has them.
 void Form::NameBoxes()
 {
@@ -281,8 +281,11 @@ void Form::NameBoxes()
         if (label == nullptr)
             continue;
         HWND handle = Control(box.id);
+        // The caption without its colon ("From", "Message"), as the Qt windows name their boxes.
+        std::string_view name = label->caption;
+        name.remove_suffix(1);
         if (SUCCEEDED(annotations_->SetHwndPropStr(handle, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
-                                                   kAccessibleName, WideFromUtf8(label->caption).c_str())))
+                                                   kAccessibleName, WideFromUtf8(name).c_str())))
             namedBoxes_.push_back(handle);
     }
 }

@@ -6,9 +6,51 @@
 
 #include <cstdio>
 
+#include "WindowResources.h"
+
 namespace {
 
 std::wstring programTitle = WideFromUtf8(kReaderTitle);
+
+// The program's icon at a size of the system's (SM_CXICON or SM_CXSMICON), from its own
+// resources; shared, so never destroyed.
+HICON ProgramIcon(int metric)
+{
+    const int size = GetSystemMetrics(metric);
+    return static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(BRIEFLET_ICON), IMAGE_ICON, size,
+                                         size, LR_SHARED));
+}
+
+// The hook that hands the box being shown the program's icon (see ProgramBox).
+HHOOK boxHook = nullptr;
+
+LRESULT CALLBACK GiveBoxTheIcon(int code, WPARAM wParam, LPARAM lParam)
+{
+    // The first dialog to be set up on this thread after MessageBoxW is called is the box; it
+    // gets the icon as soon as it is set up, before it is shown or activated.
+    const auto* call = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+    if (code == HC_ACTION && call->message == WM_INITDIALOG && boxHook != nullptr) {
+        SendMessageW(call->hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(ProgramIcon(SM_CXICON)));
+        SendMessageW(call->hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(ProgramIcon(SM_CXSMICON)));
+        UnhookWindowsHookEx(boxHook);
+        boxHook = nullptr;
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// MessageBoxW, the box carrying the program's icon: a box that no window owns (the report at
+// start, "No message is waiting.") has a task-bar button and an Alt+Tab entry of its own, which
+// would otherwise show the system's generic window icon. A box the program's window owns shares
+// its window's button and gets the icon all the same.
+void ProgramBox(HWND owner, const std::wstring& text, const std::wstring& caption, UINT type)
+{
+    boxHook = SetWindowsHookExW(WH_CALLWNDPROCRET, GiveBoxTheIcon, nullptr, GetCurrentThreadId());
+    MessageBoxW(owner, text.c_str(), caption.c_str(), type);
+    if (boxHook != nullptr) {
+        UnhookWindowsHookEx(boxHook);
+        boxHook = nullptr;
+    }
+}
 
 } // namespace
 
@@ -20,13 +62,12 @@ void SetProgramTitle(std::string_view title)
 void ShowMessageBox(HWND owner, std::string_view prompt, std::string_view title)
 {
     const std::wstring caption = title.empty() ? programTitle : WideFromUtf8(title);
-    MessageBoxW(owner, WideFromUtf8(prompt).c_str(), caption.c_str(), MB_OK);
+    ProgramBox(owner, WideFromUtf8(prompt), caption, MB_OK);
 }
 
 void ReportFailure(HWND owner, const Failure& failure)
 {
-    MessageBoxW(owner, WideFromUtf8(Describe(failure, FailureLayout::Box)).c_str(), programTitle.c_str(),
-                MB_OK | MB_ICONERROR);
+    ProgramBox(owner, WideFromUtf8(Describe(failure, FailureLayout::Box)), programTitle, MB_OK | MB_ICONERROR);
 }
 
 void EndAtOnce(int exitStatus)

@@ -16,8 +16,8 @@ struct Failure;
 // The name that titles the program's boxes ("Brieflet" or "Briefpen").
 void SetProgramTitle(std::string_view title);
 
-// A modal box with the prompt, an OK button only and no icon. An empty title means the
-// program's own name.
+// A modal box with the prompt, an OK button only and no icon in its body. An empty title means
+// the program's own name. Every box carries the program's icon as its window's (WM_SETICON).
 void ShowMessageBox(HWND owner, std::string_view prompt, std::string_view title = {});
 
 // The platform error report: a modal box, titled with the program's name, saying what failed,

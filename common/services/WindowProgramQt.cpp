@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QFontDatabase>
+#include <QIcon>
 #include <QString>
 #include <QWidget>
 
@@ -80,6 +81,10 @@ WindowProgram StartWindowProgram(const char* argv0, const QString& name)
     QAccessible::installFactory(TopLevelAsWindow);
     WindowProgram application(new QApplication(argc, argv));
     QApplication::setApplicationName(name);
+    // Every top-level window takes the program's icon unless it has its own: the boxes without
+    // an owner too ("No message is waiting.", an error report at start), which would otherwise
+    // get the window manager's generic one.
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icon.ico")));
 #ifdef BRIEFLET_FONTCONFIG
     if (fontSetUp.joinable())
         applicationMade.release();

@@ -9,7 +9,8 @@ class QString;
 
 // Starts a window program: the Qt application, given only the program's own path, so that none
 // of Qt's command-line options (-geometry, -style, -stylesheet, ...) reach it; the programs take
-// no arguments. `name` becomes the application name, which titles the message boxes; it is not
+// no arguments. The program's icon (the resource :/icon.ico, which the program links) becomes
+// every window's and box's. `name` becomes the application name, which titles the message boxes; it is not
 // set as the display name, which Qt would append to every window caption, and the captions are
 // fixed. The application lives as long as the result.
 struct WindowProgramEnd {

@@ -10,6 +10,7 @@
 #include "Fixtures.h"
 #include "ModalAnswerer.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -197,6 +198,11 @@ void ComposerTests::startsEmptyWithFocusInMessage()
         visited << QApplication::focusWidget()->objectName();
     }
     QCOMPARE(visited, (QStringList{"Command2", "Command3", "from", "text", "Text1"}));
+    // What a screen reader hears for each box: its label's caption without the colon, as in
+    // the reader.
+    const QList<std::pair<QWidget*, QString>> names{{c.from, "From"}, {c.to, "To"}, {c.message, "Message"}};
+    for (const auto& [box, name] : names)
+        QCOMPARE(QAccessible::queryAccessibleInterface(box)->text(QAccessible::Name), name);
 
     for (QPushButton* button : {c.save, c.cancel})
         QVERIFY(!button->isDefault() && !button->autoDefault());
@@ -314,6 +320,7 @@ void ComposerTests::tooLongMessageKeepsWindowAndTexts()
         QCOMPARE(answerer.boxes.front().title, QStringLiteral("Briefpen"));
         QCOMPARE(answerer.boxes.front().icon, QMessageBox::NoIcon);
         QVERIFY(answerer.boxes.front().okOnly);
+        QCOMPARE(answerer.boxes.front().windowIcon, ProgramIcon32());
     }
     QCOMPARE(c.ended.count(), 0);
     QVERIFY(c.window.isVisible());

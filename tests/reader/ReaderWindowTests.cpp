@@ -6,6 +6,7 @@
 #include "DarkTheme.h"
 #include "ModalAnswerer.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
@@ -138,7 +139,8 @@ void ReaderWindowTests::showsTheMessage()
     QCOMPARE(Find<QLabel>(window, "Label1")->text(), QStringLiteral("From:"));
     QCOMPARE(Find<QLabel>(window, "Label3")->text(), QStringLiteral("Message:"));
     QCOMPARE(Find<QLabel>(window, "Label4")->text(), QStringLiteral("To:"));
-    QCOMPARE(text1->accessibleName(), QStringLiteral("Message:"));
+    // A box is named as in the composer: its label's caption without the colon.
+    QCOMPARE(QAccessible::queryAccessibleInterface(text1)->text(QAccessible::Name), QStringLiteral("Message"));
     const QStringList captions{"Print Message", "Save Message", "Exit and Delete Message"};
     for (int i = 0; i < 3; ++i) {
         QCOMPARE(Buttons(window)[i]->text(), captions[i]);
@@ -346,6 +348,7 @@ void ReaderWindowTests::keys()
     QTest::keyClick(save, Qt::Key_Return);
     QCOMPARE(pressed.count(), 1);
     QCOMPARE(answerer.dialogsSeen, 1);
+    QCOMPARE(answerer.dialogIcon, ProgramIcon32());
     QTest::keyClick(save, Qt::Key_Enter, Qt::KeypadModifier);
     QCOMPARE(pressed.count(), 2);
     QCOMPARE(printed.count(), 0);
@@ -436,6 +439,7 @@ void ReaderWindowTests::printWithoutPrinter()
         QCOMPARE(box.title, QStringLiteral("Brieflet"));
         QCOMPARE(box.icon, QMessageBox::NoIcon);
         QVERIFY(box.okOnly);
+        QCOMPARE(box.windowIcon, ProgramIcon32());
         QVERIFY(window.isVisible());
         QVERIFY(print->isEnabled());
     }

@@ -58,6 +58,10 @@ status_after_report() {
         kill "$reader_pid" 2>/dev/null || true
         return
     fi
+    # A box with no window to own it carries the program's icon itself, at 32 x 32 among its
+    # sizes, not the window manager's generic one.
+    box_icon=$(xprop -id "$box" _NET_WM_ICON 2>&1 | grep -o 'Icon ([0-9]* x [0-9]*)' | tr '\n' ' ' || true)
+    [[ $box_icon == *"Icon (32 x 32)"* ]] || fail "$* gave a box with no icon of the reader (sizes: ${box_icon:-none})"
     xdotool windowfocus --sync "$box" key Return 2>/dev/null || true
     timeout 10 tail --pid="$reader_pid" -f /dev/null || true
     if kill -0 "$reader_pid" 2>/dev/null; then

@@ -15,6 +15,15 @@ ModalAnswerer::ModalAnswerer()
     timer_.start(10);
 }
 
+namespace {
+
+QImage Icon32(const QWidget& window)
+{
+    return window.windowIcon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+} // namespace
+
 void ModalAnswerer::Look()
 {
     QWidget* modal = QApplication::activeModalWidget();
@@ -23,15 +32,21 @@ void ModalAnswerer::Look()
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
         const QList<QAbstractButton*> buttons = box->buttons();
         const bool okOnly = buttons.size() == 1 && box->standardButton(buttons.first()) == QMessageBox::Ok;
-        boxes.append({box->windowTitle(), box->text(), box->icon(), okOnly});
+        boxes.append({box->windowTitle(), box->text(), box->icon(), okOnly, Icon32(*box)});
         buttons.isEmpty() ? box->reject() : buttons.first()->click();
     } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
         ++dialogsSeen;
+        dialogIcon = Icon32(*dialog);
         if (dialogAnswers_.isEmpty())
             CancelDialog(*dialog);
         else
             dialogAnswers_.takeFirst()(*dialog);
     }
+}
+
+QImage ProgramIcon32()
+{
+    return QImage(QStringLiteral(":/icon.ico")).convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 ModalAnswerer::DialogAnswer ChooseName(const QString& path)

@@ -3,6 +3,7 @@
 // said. While it lives, a timer looks for the active modal widget: a message box is read and
 // confirmed with its first button, a file dialog is handed to the test's next answer.
 
+#include <QImage>
 #include <QList>
 #include <QMessageBox>
 #include <QObject>
@@ -21,6 +22,7 @@ public:
         QString text;
         QMessageBox::Icon icon;
         bool okOnly;
+        QImage windowIcon;  // the icon its window carries, at 32 x 32
     };
     using DialogAnswer = std::function<void(QFileDialog&)>;
 
@@ -31,6 +33,7 @@ public:
 
     QList<Box> boxes;
     int dialogsSeen = 0;
+    QImage dialogIcon;  // the icon the last file dialog's window carried, at 32 x 32
 
 private:
     void Look();
@@ -38,6 +41,9 @@ private:
     QTimer timer_;
     QList<DialogAnswer> dialogAnswers_;
 };
+
+// The programs' icon (the resource :/icon.ico) at 32 x 32, as Box::windowIcon and dialogIcon hold it.
+QImage ProgramIcon32();
 
 // Dialog answers: type a name into the dialog and press Save; press Cancel.
 ModalAnswerer::DialogAnswer ChooseName(const QString& path);

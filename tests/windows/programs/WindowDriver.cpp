@@ -14,6 +14,10 @@
 //   WindowDriver key tab|shift-tab|enter|escape
 //   WindowDriver close                         the form's close box (the system menu's Close)
 //   WindowDriver box TITLE [SECONDS]           prints the text of the message box TITLE, presses OK
+//   WindowDriver box-icon TITLE [SECONDS]      prints whether the message box TITLE carries an
+//                                              icon as its window's ("icon", "icon 32x32" when
+//                                              its size can be read, "no icon", "no icon (Wine)"
+//                                              under Wine, which does not tell); leaves it open
 //   WindowDriver no-box [SECONDS]              no message box or dialog turns up (one that
 //                                              does is cancelled)
 //   WindowDriver save-as PATH                  in the Save As dialog: prints the file type shown
@@ -234,6 +238,28 @@ std::wstring BoxText(HWND box)
     constexpr int prompt = 0xFFFF;
     HWND text = GetDlgItem(box, prompt);
     return text != nullptr ? Text(text) : std::wstring();
+}
+
+// Whether a window carries a big icon of its own, "icon", with its size when this process can
+// read another's icon ("icon 32x32"), or "no icon" ("no icon (Wine)" under Wine, which tells
+// another process no window's icon).
+std::wstring IconSize(HWND window)
+{
+    const auto icon = reinterpret_cast<HICON>(SendMessageW(window, WM_GETICON, ICON_BIG, 0));
+    // Wine answers WM_GETICON from another process with no icon, whatever the window holds.
+    const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+    if (icon == nullptr)
+        return wine ? L"no icon (Wine)" : L"no icon";
+    ICONINFO info{};
+    if (!GetIconInfo(icon, &info))
+        return L"icon";
+    BITMAP bitmap{};
+    GetObjectW(info.hbmColor != nullptr ? info.hbmColor : info.hbmMask, sizeof bitmap, &bitmap);
+    if (info.hbmColor != nullptr)
+        DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    const LONG height = info.hbmColor != nullptr ? bitmap.bmHeight : bitmap.bmHeight / 2;
+    return L"icon " + std::to_wstring(bitmap.bmWidth) + L"x" + std::to_wstring(height);
 }
 
 // The file name box of the Save As dialog (edt1 in an old-style one, cmb13 in an Explorer one).
@@ -495,6 +521,15 @@ int wmain(int argc, wchar_t** argv)
         Print(BoxText(box));
         PressButton(box, IDOK);
         WaitFor([&] { return IsWindow(box) ? nullptr : GetDesktopWindow(); }, 5);
+    } else if (command == "box-icon") {
+        const std::wstring title = WideFromUtf8(argument(2));
+        HWND box = WaitFor([&] { return Dialog(title); }, Seconds(argc, argv, 3, 10));
+        if (box == nullptr)
+            Fail("no box titled " + argument(2));
+        Sleep(100);
+        // The box may still be setting itself up.
+        WaitFor([&] { return SendMessageW(box, WM_GETICON, ICON_BIG, 0) != 0 ? box : nullptr; }, 2);
+        Print(IconSize(box));
     } else if (command == "no-box") {
         HWND box = WaitFor(AnyDialog, Seconds(argc, argv, 2, 1));
         if (box != nullptr) {

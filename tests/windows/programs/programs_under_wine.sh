@@ -348,16 +348,16 @@ failed_write() {
 }
 
 # Each box as a screen reader names it (MSAA's get_accName through AccessibleObjectFromWindow,
-# asked by the driver): its label's caption.
+# asked by the driver): its label's caption without the colon, as on Linux.
 accessible_names() {
     begin "accessible names"
     printf '[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=Hello\r\n' >"$drop"
     local name program expected names
     for name in reader composer; do
         if [ "$name" = reader ]; then
-            program=$reader expected=$'Text1\tMessage:'
+            program=$reader expected=$'Text1\tMessage'
         else
-            program=$composer expected=$'from\tFrom:\ntext\tTo:\nText1\tMessage:'
+            program=$composer expected=$'from\tFrom\ntext\tTo\nText1\tMessage'
         fi
         start "$program"
         form_shown "$name" || continue
@@ -589,6 +589,47 @@ too_long_message() {
     rm -f "$drop"
 }
 
+# Every box carries the program's icon as its window's: the box no window owns at a menu start
+# with nothing waiting, the error report at start, and the composer's box, owned by its window.
+box_icons() {
+    begin "the boxes' icon"
+    local icon unseen=0
+    # What a box carries: on Windows its icon; Wine tells another process no window's icon, and
+    # there the box is shown, not checked.
+    box_icon() {  # TITLE WHICH
+        icon=$(run_driver box-icon "$1" | tr -d '\r') || icon="no box"
+        case $icon in
+        icon | "icon 32x32") ;;
+        "no icon (Wine)") unseen=$((unseen + 1)) ;;
+        *) fail "$2 carries: $icon" ;;
+        esac
+    }
+    rm -f "$drop"
+    start "$reader" --from-menu
+    box_icon Brieflet "\"No message is waiting.\""
+    expect "No message is waiting." box Brieflet
+    ended
+    # A drop file larger than any message: the reader reports it at start.
+    head -c 70000 /dev/zero | tr '\0' a >"$drop"
+    start "$reader"
+    box_icon Brieflet "the error report at start"
+    run_driver box Brieflet >/dev/null || fail "no error report for a drop file of 70,000 bytes"
+    ended
+    [ "$status" = 1 ] || fail "the reader ended with $status after its report, not 1"
+    rm -f "$drop"
+    start "$composer"
+    form_shown composer || return
+    local unit=$'and then we went down to the harbour to look at the boats, all of them'
+    run_driver paste "$unit"$'\n' 1000
+    run_driver click composer Command2
+    box_icon Briefpen "the composer's box"
+    run_driver box Briefpen >/dev/null || fail "no box for a message too long"
+    run_driver close
+    ended
+    rm -f "$drop"
+    [ "$unseen" = 0 ] || echo "    Wine does not tell another process a window's icon: $unseen boxes shown, not checked"
+}
+
 # --- the run --------------------------------------------------------------------------------
 
 xvfb_start "$work/xvfb.log" || exit 1
@@ -623,6 +664,7 @@ exchange "Änne" "Bob" $'Grüße aus Köln\nzweite Zeile' \
     $'[msg]\r\nfrom=\xc4nne\r\nto=Bob\r\nmessage=Gr\xfc\xdfe aus K\xf6ln\r\nzweite Zeile\r\n' \
     $'Gr\xfc\xdfe aus K\xf6ln\r\nzweite Zeile\r\n'
 accessible_names
+box_icons
 
 # Another ANSI code page: Wine takes it from the Unix locale a program starts in.
 begin "code page 1251"
