@@ -47,10 +47,12 @@ Form1::Form1(QWidget* parent)
     setWindowIcon(QIcon(QStringLiteral(":/icon.ico")));
     ui->Picture1->setPixmap(BitmapResource(QStringLiteral(":/composer-banner.bmp"), devicePixelRatioF()));
     QLineEdit* const toBox = ui->text;  // the form's `text` is the To box
+    // A line box starts at the side of its text's first strong character by itself.
     for (QLineEdit* box : {ui->from, toBox})
         box->setValidator(new OneLine(box));
 
     FitFont(this);
+    LayOutParagraphsByTheirText(ui->Text1);
     for (QPushButton* button : {ui->Command2, ui->Command3})
         PressOnEnter(button);
     connect(ui->Command2, &QPushButton::clicked, this, &Form1::Command2_Click);

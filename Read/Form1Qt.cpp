@@ -89,6 +89,7 @@ Form1::Form1(QWidget* parent)
     setWindowIcon(QIcon(QStringLiteral(":/icon.ico")));
     ui->Picture1->setPixmap(BitmapResource(QStringLiteral(":/reader-banner.bmp"), devicePixelRatioF()));
     FitFont(this);
+    LayOutParagraphsByTheirText(ui->Text1);
 
     for (QPushButton* button : {ui->Command1, ui->Command2, ui->Command3})
         PressOnEnter(button);
@@ -106,6 +107,8 @@ void Form1::PresentMessage(PendingMessage message)
     const QString to = QString::fromStdString(shown_.To);
     ui->lblFrom->setText(Isolated(from));
     ui->lblTo->setText(Isolated(to));
+    FollowTextDirection(ui->lblFrom, from);
+    FollowTextDirection(ui->lblTo, to);
     ui->lblFrom->setAccessibleName(ui->Label1->text() + u' ' + from);
     ui->lblTo->setAccessibleName(ui->Label4->text() + u' ' + to);
     // The box reads each CR LF of the core's text as one line break.

@@ -119,6 +119,8 @@ void Form1::PresentMessage(const PendingMessage& message)
     SetControlText(Control(lblFrom), message.From);
     SetControlText(Control(lblTo), message.To);
     SetControlText(Control(Text1), WithLineCuts(message.Message));
+    // A box given its text tells no change (EN_CHANGE) for it.
+    FollowTextDirection(Control(Text1));
     Show();
 }
 

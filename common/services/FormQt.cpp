@@ -5,9 +5,13 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <QTextBlock>
+#include <QTextDocument>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -74,4 +78,69 @@ void FitFont(QWidget* window)
 void PressOnEnter(QPushButton* button)
 {
     button->installEventFilter(new EnterPresses(button));
+}
+
+namespace {
+
+// Whether the first strong character of the text is right-to-left; nothing when it has none.
+std::optional<bool> FirstStrongIsRightToLeft(QStringView text)
+{
+    int isolates = 0;
+    for (const QChar c : text) {
+        switch (c.direction()) {
+        case QChar::DirLRI:
+        case QChar::DirRLI:
+        case QChar::DirFSI:
+            ++isolates;
+            break;
+        case QChar::DirPDI:
+            if (isolates > 0)
+                --isolates;
+            break;
+        case QChar::DirL:
+            if (isolates == 0)
+                return false;
+            break;
+        case QChar::DirR:
+        case QChar::DirAL:
+            if (isolates == 0)
+                return true;
+            break;
+        default:
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+void LayOutParagraphsByTheirText(QPlainTextEdit* box)
+{
+    QTextDocument* document = box->document();
+    auto follow = [document] {
+        QTextOption option = document->defaultTextOption();
+        // The first strong character is most often in the first paragraph: the rest of the text
+        // is read only when no paragraph before has one.
+        bool rightToLeft = false;
+        for (QTextBlock block = document->firstBlock(); block.isValid(); block = block.next()) {
+            if (const std::optional<bool> found = FirstStrongIsRightToLeft(block.text())) {
+                rightToLeft = *found;
+                break;
+            }
+        }
+        const Qt::Alignment side = rightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+        if (option.textDirection() == Qt::LayoutDirectionAuto && option.alignment() == side)
+            return;  // setting the option lays the whole text out again
+        option.setTextDirection(Qt::LayoutDirectionAuto);
+        option.setAlignment(side);
+        document->setDefaultTextOption(option);
+    };
+    follow();
+    QObject::connect(document, &QTextDocument::contentsChanged, box, follow);
+}
+
+void FollowTextDirection(QWidget* box, QStringView text)
+{
+    box->setLayoutDirection(FirstStrongIsRightToLeft(text).value_or(false) ? Qt::RightToLeft : Qt::LeftToRight);
 }

@@ -5,7 +5,9 @@
 #include "FormLayout.h"
 
 #include <QPoint>
+#include <QStringView>
 
+class QPlainTextEdit;
 class QPushButton;
 class QWidget;
 
@@ -28,3 +30,14 @@ void PressOnEnter(QPushButton* button);
 // window at the largest size, no larger than its own, at which the caption of every label and
 // button the window holds now fits its box (FittedPoints, FontFit.h).
 void FitFont(QWidget* window);
+
+// Lays out each paragraph of the box in its own direction, taken from its first strong character
+// (Qt::LayoutDirectionAuto): a Hebrew or Arabic paragraph reads from right to left, with its
+// numbers and punctuation in their places, a Latin one from left to right. Qt's plain-text layout
+// aligns every paragraph of a box to one side: the right when the box's text starts
+// right-to-left, and the left otherwise, followed as the text changes.
+void LayOutParagraphsByTheirText(QPlainTextEdit* box);
+
+// A label in the direction of its text's first strong character: a Hebrew or Arabic line starts
+// at the right edge of its box. (A QLineEdit does so by itself.)
+void FollowTextDirection(QWidget* box, QStringView text);

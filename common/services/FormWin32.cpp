@@ -2,6 +2,7 @@
 
 #include "FontFit.h"
 #include "LineBreaks.h"
+#include "ServicesWin32.h"
 #include "WindowResources.h"
 #include "WideText.h"
 
@@ -586,6 +587,9 @@ LRESULT Form::Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
             Clicked(control->id);
         if (control != nullptr && control->kind == ControlKind::LineEdit && HIWORD(wParam) == EN_CHANGE)
             KeepOneLine(reinterpret_cast<HWND>(lParam));
+        if (control != nullptr && (control->kind == ControlKind::LineEdit || control->kind == ControlKind::TextBox) &&
+            HIWORD(wParam) == EN_CHANGE)
+            FollowTextDirection(reinterpret_cast<HWND>(lParam));
         return 0;
     }
     case WM_ACTIVATE:

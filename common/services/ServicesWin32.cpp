@@ -4,7 +4,9 @@
 #include "Prompts.h"
 #include "WideText.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "WindowResources.h"
 
@@ -92,4 +94,33 @@ std::string ControlText(HWND control)
 void SetControlText(HWND control, std::string_view text)
 {
     SetWindowTextW(control, WideFromUtf8(text).c_str());
+}
+
+void FollowTextDirection(HWND box)
+{
+    const int length = GetWindowTextLengthW(box);
+    std::wstring text(static_cast<size_t>(length > 0 ? length : 0) + 1, L'\0');
+    text.resize(static_cast<size_t>(GetWindowTextW(box, text.data(), length + 1)));
+    bool rightToLeft = false;
+    // In pieces: the first strong character is most often among the first few.
+    constexpr size_t kPiece = 256;
+    WORD types[kPiece];
+    for (size_t at = 0; at < text.size(); at += kPiece) {
+        const int count = static_cast<int>(std::min(kPiece, text.size() - at));
+        if (!GetStringTypeW(CT_CTYPE2, text.data() + at, count, types))
+            break;
+        const WORD* strong = std::find_if(types, types + count,
+                                          [](WORD type) { return type == C2_LEFTTORIGHT || type == C2_RIGHTTOLEFT; });
+        if (strong != types + count) {
+            rightToLeft = *strong == C2_RIGHTTOLEFT;
+            break;
+        }
+    }
+    const LONG_PTR style = GetWindowLongPtrW(box, GWL_EXSTYLE);
+    const LONG_PTR wanted = rightToLeft ? style | WS_EX_RTLREADING | WS_EX_RIGHT : style & ~(WS_EX_RTLREADING | WS_EX_RIGHT);
+    if (wanted == style)
+        return;
+    SetWindowLongPtrW(box, GWL_EXSTYLE, wanted);
+    SetWindowPos(box, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    InvalidateRect(box, nullptr, TRUE);
 }

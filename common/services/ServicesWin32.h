@@ -31,3 +31,9 @@ void ReportFailure(HWND owner, const Failure& failure);
 // A control's text, and setting it.
 std::string ControlText(HWND control);
 void SetControlText(HWND control, std::string_view text);
+
+// Sets an edit box's one reading order and alignment from the first strong character of its whole
+// text: right-to-left and right-aligned (WS_EX_RTLREADING | WS_EX_RIGHT, as Ctrl+Right Shift
+// sets them) when it is Hebrew, Arabic or the like, left-to-right and left-aligned otherwise. The
+// system's edit box has one direction for all its paragraphs.
+void FollowTextDirection(HWND box);

@@ -12,6 +12,9 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -165,6 +168,7 @@ private slots:
     void keysTriggerOnlyTheFocusedButton_data();
     void keysTriggerOnlyTheFocusedButton();
     void captionsFitAtALargeSystemFont();
+    void boxesFollowTheDirectionOfTheirText();
     void readsInADarkTheme();
 };
 
@@ -565,6 +569,38 @@ void ComposerTests::keysTriggerOnlyTheFocusedButton()
 }
 
 // The controls keep their sizes, so a large desktop font is taken down until every caption fits.
+// Each box starts at the side of its text's first strong character as it is typed: Hebrew at the
+// right edge, and back at the left when the text becomes Latin; each paragraph of the message
+// runs in its own direction.
+void ComposerTests::boxesFollowTheDirectionOfTheirText()
+{
+    Composer c;
+    QVERIFY(c.ok);
+    const QString hebrew = QStringLiteral(u"\u05e9\u05dc\u05d5\u05dd");
+    // Where the first character of a box stands, as a share of the box's width.
+    auto lineStart = [](QLineEdit* box) {
+        box->setCursorPosition(0);
+        box->repaint();  // a line box places its text as it paints
+        return box->inputMethodQuery(Qt::ImCursorRectangle).toRect().x() / double(box->width());
+    };
+    auto messageStart = [&c] {
+        return c.message->cursorRect(QTextCursor(c.message->document())).x() / double(c.message->viewport()->width());
+    };
+    c.Type(hebrew, QStringLiteral("Bob"), hebrew + QStringLiteral("\nHello"));
+    QVERIFY2(lineStart(c.from) > 0.75, qPrintable(QString::number(lineStart(c.from))));
+    QVERIFY2(lineStart(c.to) < 0.25, qPrintable(QString::number(lineStart(c.to))));
+    QVERIFY2(messageStart() > 0.75, qPrintable(QString::number(messageStart())));
+    QCOMPARE(c.message->document()->firstBlock().textDirection(), Qt::RightToLeft);
+    QCOMPARE(c.message->document()->lastBlock().textDirection(), Qt::LeftToRight);
+
+    c.from->clear();
+    c.message->clear();
+    c.Type(QStringLiteral("Ann"), QString(), QStringLiteral("Hello\n") + hebrew);
+    QVERIFY2(lineStart(c.from) < 0.25, qPrintable(QString::number(lineStart(c.from))));
+    QVERIFY2(messageStart() < 0.25, qPrintable(QString::number(messageStart())));
+    QCOMPARE(c.message->document()->lastBlock().textDirection(), Qt::RightToLeft);
+}
+
 void ComposerTests::captionsFitAtALargeSystemFont()
 {
     const QFont systemFont = QApplication::font();

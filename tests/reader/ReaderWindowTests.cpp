@@ -18,6 +18,7 @@
 #include <QStyle>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextLayout>
 
 Q_DECLARE_METATYPE(PendingMessage)
@@ -86,6 +87,8 @@ private slots:
     void controlsKeepTheirPlaces_data();
     void controlsKeepTheirPlaces();
     void controlSettings();
+    void paragraphsTakeTheirOwnDirection_data();
+    void paragraphsTakeTheirOwnDirection();
     void tabVisitsTheBoxAndTheButtons();
     void keys();
     void captionsFitTheirBoxes();
@@ -249,6 +252,54 @@ void ReaderWindowTests::controlsKeepTheirPlaces()
     QCOMPARE(control->geometry(), pixels);
     window.resize(100, 80);
     QCOMPARE(control->geometry(), pixels);
+}
+
+// Each paragraph of the message runs in the direction of its first strong character (a number
+// before the first letter does not decide). The box aligns its paragraphs to the side of the
+// message's first strong character: a message that starts in Hebrew starts at the right edge,
+// one that starts in a Latin script at the left, as before; the sender and recipient start at
+// the side of their own text.
+void ReaderWindowTests::paragraphsTakeTheirOwnDirection_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QList<Qt::LayoutDirection>>("directions");
+    const QString hebrew = QStringLiteral(u"\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd");
+    const QString arabic = QStringLiteral(u"\u0645\u0631\u062d\u0628\u0627");
+    const auto rtl = Qt::RightToLeft;
+    const auto ltr = Qt::LeftToRight;
+    QTest::newRow("Hebrew first") << hebrew + "\r\nHello there\r\n12 " + arabic + " abc\r\nabc " + hebrew
+                                  << QList<Qt::LayoutDirection>{rtl, ltr, rtl, ltr};
+    QTest::newRow("a number, then Arabic") << "(12) " + arabic + "\r\n" + hebrew << QList<Qt::LayoutDirection>{rtl, rtl};
+    QTest::newRow("Latin first") << "Hello\r\n" + hebrew << QList<Qt::LayoutDirection>{ltr, rtl};
+    QTest::newRow("Latin only") << QStringLiteral("Lunch at noon?\r\nBring the keys.") << QList<Qt::LayoutDirection>{ltr, ltr};
+}
+
+void ReaderWindowTests::paragraphsTakeTheirOwnDirection()
+{
+    QFETCH(QString, message);
+    QFETCH(QList<Qt::LayoutDirection>, directions);
+    Form1 window;
+    window.PresentMessage({message.section(u'\r', 0, 0).toStdString(), "Bob", message.toStdString()});
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* text1 = Find<QPlainTextEdit>(window, "Text1");
+    QTextBlock block = text1->document()->firstBlock();
+    for (const Qt::LayoutDirection direction : directions) {
+        QVERIFY(block.isValid());
+        QCOMPARE(block.textDirection(), direction);
+        block = block.next();
+    }
+    QVERIFY(!block.isValid());
+    // Where the first paragraph starts: its first character's side of the box.
+    const int width = text1->viewport()->width();
+    const int x = text1->cursorRect(QTextCursor(text1->document()->firstBlock())).x();
+    const QString where = QStringLiteral("the message starts at x %1 of %2").arg(x).arg(width);
+    if (directions.first() == Qt::RightToLeft)
+        QVERIFY2(x > width * 3 / 4, qPrintable(where));
+    else
+        QVERIFY2(x < width / 4, qPrintable(where));
+    auto* lblFrom = Find<QLabel>(window, "lblFrom");
+    QCOMPARE(lblFrom->layoutDirection(), directions.first());
+    QCOMPARE(Find<QLabel>(window, "lblTo")->layoutDirection(), Qt::LeftToRight);
 }
 
 void ReaderWindowTests::controlSettings()

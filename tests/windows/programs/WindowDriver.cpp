@@ -6,6 +6,8 @@
 //   WindowDriver wait-form [SECONDS]           the form window is shown (exit 1 if not)
 //   WindowDriver gone-form [SECONDS]           no form window is left
 //   WindowDriver text reader|composer NAME     prints the control's text (UTF-8)
+//   WindowDriver direction reader|composer NAME prints the control's reading order, "rtl"
+//                                              (WS_EX_RTLREADING and WS_EX_RIGHT) or "ltr"
 //   WindowDriver focus reader|composer         prints the name of the control with the focus
 //   WindowDriver click reader|composer NAME    clicks the control with the mouse
 //   WindowDriver type TEXT                     types TEXT (UTF-8; "\n" presses Enter)
@@ -472,6 +474,10 @@ int wmain(int argc, wchar_t** argv)
         }
     } else if (command == "text") {
         Print(Text(Control(argument(2), argument(3))));
+    } else if (command == "direction") {
+        const LONG_PTR style = GetWindowLongPtrW(Control(argument(2), argument(3)), GWL_EXSTYLE);
+        const LONG_PTR both = WS_EX_RTLREADING | WS_EX_RIGHT;
+        Print((style & both) == both ? L"rtl" : (style & both) == 0 ? L"ltr" : L"mixed");
     } else if (command == "focus") {
         Print(WideFromUtf8(FocusName(argument(2))));
     } else if (command == "click") {

@@ -630,6 +630,42 @@ box_icons() {
     [ "$unseen" = 0 ] || echo "    Wine does not tell another process a window's icon: $unseen boxes shown, not checked"
 }
 
+# A box takes one reading order, from the first strong character of its whole text: a message
+# that starts in Hebrew (after a number, which decides nothing) is right-to-left and
+# right-aligned, in the reader and in the composer as it is typed; one that starts in a Latin
+# script stays left-to-right whatever follows. The system's edit box has no direction per
+# paragraph.
+text_direction() {
+    begin "text direction"
+    printf '[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d\r\nHello\r\n' >"$drop"
+    start "$reader"
+    form_shown reader || return
+    expect rtl direction reader Text1
+    run_driver close
+    ended
+    printf '[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=(12) Hello\r\n\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d\r\n' >"$drop"
+    start "$reader"
+    form_shown reader || return
+    expect ltr direction reader Text1
+    run_driver close
+    ended
+    rm -f "$drop"
+    start "$composer"
+    form_shown composer || return
+    expect ltr direction composer Text1
+    run_driver type "12 שלום"
+    expect rtl direction composer Text1
+    run_driver key tab
+    run_driver key tab
+    run_driver key tab
+    run_driver type "مرحبا"
+    expect rtl direction composer from
+    expect ltr direction composer text
+    run_driver close
+    ended
+    [ ! -e "$drop" ] || fail "closing the composer left a drop file"
+}
+
 # --- the run --------------------------------------------------------------------------------
 
 xvfb_start "$work/xvfb.log" || exit 1
@@ -665,6 +701,7 @@ exchange "Änne" "Bob" $'Grüße aus Köln\nzweite Zeile' \
     $'Gr\xfc\xdfe aus K\xf6ln\r\nzweite Zeile\r\n'
 accessible_names
 box_icons
+text_direction
 
 # Another ANSI code page: Wine takes it from the Unix locale a program starts in.
 begin "code page 1251"
