@@ -8,7 +8,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
-#include <QTextBlock>
 #include <QTextDocument>
 
 #include <optional>
@@ -106,6 +105,9 @@ std::optional<bool> FirstStrongIsRightToLeft(QStringView text)
             if (isolates == 0)
                 return true;
             break;
+        case QChar::DirB:
+            isolates = 0;  // a paragraph ends every isolate
+            break;
         default:
             break;
         }
@@ -120,15 +122,8 @@ void LayOutParagraphsByTheirText(QPlainTextEdit* box)
     QTextDocument* document = box->document();
     auto follow = [document] {
         QTextOption option = document->defaultTextOption();
-        // The first strong character is most often in the first paragraph: the rest of the text
-        // is read only when no paragraph before has one.
-        bool rightToLeft = false;
-        for (QTextBlock block = document->firstBlock(); block.isValid(); block = block.next()) {
-            if (const std::optional<bool> found = FirstStrongIsRightToLeft(block.text())) {
-                rightToLeft = *found;
-                break;
-            }
-        }
+        // The first strong character of the text, whichever paragraph holds it.
+        const bool rightToLeft = FirstStrongIsRightToLeft(document->toRawText()).value_or(false);
         const Qt::Alignment side = rightToLeft ? Qt::AlignRight : Qt::AlignLeft;
         if (option.textDirection() == Qt::LayoutDirectionAuto && option.alignment() == side)
             return;  // setting the option lays the whole text out again
