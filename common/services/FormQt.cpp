@@ -10,6 +10,7 @@
 #include <QStyle>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -122,12 +123,19 @@ void LayOutParagraphsByTheirText(QPlainTextEdit* box)
     QTextDocument* document = box->document();
     auto follow = [document] {
         QTextOption option = document->defaultTextOption();
-        // The first strong character of the text, whichever paragraph holds it.
-        const bool rightToLeft = FirstStrongIsRightToLeft(document->toRawText()).value_or(false);
+        const QString text = document->toRawText();
+        // The first strong character of the text, whichever paragraph holds it. A text without
+        // any right-to-left character is laid out left to right as it stands, without each
+        // paragraph looking for its own direction.
+        const bool rightToLeft = FirstStrongIsRightToLeft(text).value_or(false);
+        const bool anyRightToLeft = std::any_of(text.begin(), text.end(), [](QChar c) {
+            return c.direction() == QChar::DirR || c.direction() == QChar::DirAL;
+        });
+        const Qt::LayoutDirection direction = anyRightToLeft ? Qt::LayoutDirectionAuto : Qt::LeftToRight;
         const Qt::Alignment side = rightToLeft ? Qt::AlignRight : Qt::AlignLeft;
-        if (option.textDirection() == Qt::LayoutDirectionAuto && option.alignment() == side)
+        if (option.textDirection() == direction && option.alignment() == side)
             return;  // setting the option lays the whole text out again
-        option.setTextDirection(Qt::LayoutDirectionAuto);
+        option.setTextDirection(direction);
         option.setAlignment(side);
         document->setDefaultTextOption(option);
     };
