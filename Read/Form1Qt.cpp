@@ -136,8 +136,8 @@ void Form1::Command2_Click()
         for (const FileFilter& filter : kSaveFilters)
             filters << QString::fromUtf8(filter.description);
         CommonDialog1->setNameFilters(filters);
-        CommonDialog1->selectNameFilter(filters.at(kPreselectedFilter));
     }
+    CommonDialog1->selectNameFilter(CommonDialog1->nameFilters().at(kPreselectedFilter));
     if (!lastSavedName_.isEmpty())
         CommonDialog1->selectFile(lastSavedName_);
     else

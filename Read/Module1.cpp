@@ -15,9 +15,11 @@ int NothingWaiting(Start from)
 
 int Main(Start from)
 {
+    // Most starts find no drop file: they end here, after one look at the path.
+    if (!FileExists(MessageFilePath))
+        return NothingWaiting(from);
     // The whole text, not just the "message=" line: the window shows every line of it. One read
-    // gives the three texts and the decision, so what is shown is one message whole; no drop
-    // file gives three empty texts.
+    // gives the three texts and the decision, so what is shown is one message whole.
     auto message = ReadPendingMessage(MessageFilePath);
     if (!message)
         return ShowFailureReport(message.error());
