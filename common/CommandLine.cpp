@@ -10,6 +10,7 @@ StartOptions ReadStartOptions(int argc, const char* const* argv)
 {
     StartOptions options;
     options.FromMenu = argc > 1 && argv[1] && std::string_view(argv[1]) == kFromMenuOption;
+    options.Watch = argc > 1 && argv[1] && std::string_view(argv[1]) == kWatchOption;
     for (int i = 1; i < argc && argv[i]; ++i) {
         const std::string_view argument = argv[i];
         if (argument == "--help")

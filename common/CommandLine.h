@@ -6,12 +6,16 @@
 
 // The reader's menu entries pass this as its first argument; the login start passes nothing.
 inline constexpr char kFromMenuOption[] = "--from-menu";
+// The login entries pass this as the reader's first argument: the login check at once, then the
+// same check each time the person comes back to this session.
+inline constexpr char kWatchOption[] = "--watch";
 
 // What a program's arguments ask for, read in one pass before anything else is done.
 struct StartOptions {
     bool Help = false;     // "--help": the usage on standard output, then the end
     bool Version = false;  // "--version": the program's name and version, then the end
     bool FromMenu = false; // kFromMenuOption as the first argument: started from a menu entry
+    bool Watch = false;    // kWatchOption as the first argument: started by a login entry
 };
 
 StartOptions ReadStartOptions(int argc, const char* const* argv);
