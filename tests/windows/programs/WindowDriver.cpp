@@ -147,6 +147,16 @@ HWND Control(std::string_view form, std::string_view name)
     return control;
 }
 
+// The control with the keyboard focus in the thread of `window`, or nullptr.
+HWND FocusedControl(HWND window)
+{
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info))
+        return nullptr;
+    return info.hwndFocus;
+}
+
 // Keys go to the foreground window, which under a loaded X server changes some time after it is
 // asked for: wait until it has, so that no key lands elsewhere.
 void Bring(HWND window)
@@ -294,7 +304,8 @@ HWND SaveDialog()
     HWND dialog = WaitFor([] { return Dialog(L"Save As"); }, 10);
     if (dialog == nullptr)
         Fail("no Save As dialog");
-    Sleep(300);  // filled in once shown
+    // Filled in as it is shown: wait until a file type is selected.
+    WaitFor([dialog] { return FileTypeShown(dialog) != L"(none)" ? dialog : nullptr; }, 10);
     return dialog;
 }
 
@@ -430,13 +441,12 @@ void PrintNames(std::string_view form)
 std::string FocusName(std::string_view form)
 {
     HWND window = Form();
-    GUITHREADINFO info{};
-    info.cbSize = sizeof info;
-    if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) || info.hwndFocus == nullptr)
+    HWND focus = FocusedControl(window);
+    if (focus == nullptr)
         return "(none)";
-    const int id = GetDlgCtrlID(info.hwndFocus);
+    const int id = GetDlgCtrlID(focus);
     for (const ControlLayout& control : Layout(form).controls) {
-        if (control.id == id && GetParent(info.hwndFocus) == window)
+        if (control.id == id && GetParent(focus) == window)
             return control.name;
     }
     return "(other)";
@@ -485,12 +495,24 @@ int wmain(int argc, wchar_t** argv)
         Bring(Form());
         ClickAt(control);
     } else if (command == "type") {
-        Bring(Form());
-        for (wchar_t c : WideFromUtf8(argument(2))) {
+        HWND form = Form();
+        Bring(form);
+        const std::wstring typed = WideFromUtf8(argument(2));
+        HWND box = FocusedControl(form);
+        const std::wstring before = box != nullptr ? Text(box) : std::wstring();
+        for (wchar_t c : typed) {
             if (c == L'\n')
                 PressKey(VK_RETURN);
             else
                 TypeCharacter(c);
+        }
+        // Keys are taken in the program's own time: the command ends once the box holds them, so
+        // that the next one reads what was typed.
+        if (box != nullptr && typed.find(L'\n') == std::wstring::npos) {
+            WaitFor([&] {
+                const std::wstring now = Text(box);
+                return now != before && now.find(typed) != std::wstring::npos ? box : nullptr;
+            }, 10);
         }
     } else if (command == "paste") {
         std::wstring unit;
@@ -500,17 +522,28 @@ int wmain(int argc, wchar_t** argv)
         for (int i = std::atoi(argument(3).c_str()); i > 0; --i)
             text += unit;
         SetClipboard(text);
-        Bring(Form());
+        HWND form = Form();
+        Bring(form);
+        HWND box = FocusedControl(form);
+        const LRESULT before = box != nullptr ? SendMessageW(box, WM_GETTEXTLENGTH, 0, 0) : 0;
         PressKey('V', true, VK_CONTROL);
-        Sleep(500);
+        // Ends once the box has taken the paste (or refused it: nothing changes for 30 s).
+        if (box != nullptr)
+            WaitFor([&] { return SendMessageW(box, WM_GETTEXTLENGTH, 0, 0) != before ? box : nullptr; }, 30);
     } else if (command == "key") {
         const std::string key = argument(2);
-        Bring(Form());
-        if (key == "tab")
+        HWND form = Form();
+        Bring(form);
+        HWND focus = FocusedControl(form);
+        // Tab and Shift+Tab end once the focus has moved, so that the next command finds it there.
+        const auto moved = [&] { return FocusedControl(form) != focus ? form : nullptr; };
+        if (key == "tab") {
             PressKey(VK_TAB);
-        else if (key == "shift-tab")
+            WaitFor(moved, 10);
+        } else if (key == "shift-tab") {
             PressKey(VK_TAB, true);
-        else if (key == "enter")
+            WaitFor(moved, 10);
+        } else if (key == "enter")
             PressKey(VK_RETURN);
         else if (key == "escape")
             PressKey(VK_ESCAPE);
