@@ -343,11 +343,16 @@ uninstall_command=$(reg_value "$uninstall_key" QuietUninstallString "$view") || 
 kill -0 "$watcher" 2>/dev/null || fail "the logon start's watcher did not stay"
 "$WINESERVER" -k
 wait "$watcher" 2>/dev/null || true
-# A watcher runs as the logon starts it: the uninstaller ends it before it removes the programs
-# (on Windows a running program cannot be removed).
+# A watcher runs as the logon starts it, its login check's window closed: the uninstaller ends
+# it before it removes the programs (on Windows a running program cannot be removed).
 "$loader" "$logon_program" --watch </dev/null >>"$work/watcher.log" 2>&1 &
 watcher=$!
 wine_run "$WINE64" "$window_text" --message-only BriefletWatcher 30 || fail "the logon start made no watcher"
+reader=$(window) || true
+[ -n "$reader" ] || fail "the watcher's login check showed no window with a message waiting"
+xdotool windowfocus --sync "$reader"
+xdotool key alt+F4
+no_window_left || fail "Brieflet did not end on its close box"
 status=0
 wine_run "$loader" "$win_install_dir\\Uninstall.exe" /S || status=$?
 [ "$status" = 0 ] || fail "the uninstaller ended with status $status"
