@@ -107,6 +107,24 @@ LRESULT CALLBACK WatcherProcedure(HWND window, UINT message, WPARAM wParam, LPAR
     return 0;
 }
 
+// Whether this user wants the come-backs watched. A person turns it off for themselves with the
+// value Watch = 0 (REG_DWORD) under HKEY_CURRENT_USER\Software\Brieflet, which a standard
+// account may write; the login check still runs. advapi32 is loaded here, as only the watch
+// mode asks.
+bool WatchWanted()
+{
+    using GetValue = LSTATUS(WINAPI*)(HKEY, LPCWSTR, LPCWSTR, DWORD, LPDWORD, PVOID, LPDWORD);
+    HMODULE library = LoadLibraryW(L"advapi32.dll");
+    const auto get = library != nullptr
+        ? reinterpret_cast<GetValue>(reinterpret_cast<void*>(GetProcAddress(library, "RegGetValueW")))
+        : nullptr;
+    DWORD watch = 1;
+    DWORD size = sizeof watch;
+    const bool read = get != nullptr && get(HKEY_CURRENT_USER, L"Software\\Brieflet", L"Watch", RRF_RT_REG_DWORD,
+                                            nullptr, &watch, &size) == ERROR_SUCCESS;
+    return !read || watch != 0;
+}
+
 // The session-change calls, from wtsapi32, which only the watch mode loads.
 struct SessionNotification {
     using Register = BOOL(WINAPI*)(HWND, DWORD);
@@ -150,7 +168,7 @@ int WatchSession()
     const bool alone = single != nullptr && GetLastError() != ERROR_ALREADY_EXISTS;
     // The login check at once, whatever follows.
     watch.check = StartCheck();
-    if (!alone)
+    if (!alone || !WatchWanted())
         return EndOf(std::exchange(watch.check, nullptr));
 
     WNDCLASSEXW type{};

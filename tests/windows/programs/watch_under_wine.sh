@@ -192,6 +192,28 @@ ends_with_session() {
     [ "$status" = 0 ] || fail "the watcher ended with $status"
 }
 
+# Turned off for this user (HKCU\Software\Brieflet, Watch = 0): the login check, then the end.
+turned_off() {
+    begin "turned off for this user"
+    wine_reg 'HKCU\Software\Brieflet' Watch 0 REG_DWORD
+    local off
+    rm -f "$drop"
+    start off "$reader" --watch
+    ended "$off"
+    [ "$status" = 0 ] || fail "nothing waiting: ended with $status"
+    message "turned off"
+    start off "$reader" --watch
+    run_driver wait-form 30 || fail "no window at the login check"
+    expect "turned off" text reader Text1
+    ! run_driver watcher 0 || fail "a watcher although turned off"
+    close_form
+    ended "$off"
+    [ "$status" = 0 ] || fail "ended with $status after the window"
+    rm -f "$drop"
+    wine_run "$WINE64" reg delete 'HKCU\Software\Brieflet' /v Watch /f >/dev/null ||
+        fail "the setting could not be removed"
+}
+
 # --- the run --------------------------------------------------------------------------------
 
 xvfb_start "$work/xvfb.log" || exit 1
@@ -211,6 +233,7 @@ if watch_start; then
     while_deciding
     ends_with_session
 fi
+turned_off
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures failures; the programs' output:" >&2
