@@ -18,23 +18,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 source_dir=$(cd "$here/../.." && pwd)
 build=$(realpath "${1:-build}")
 idle=${IDLE:-60000}
-programs=$build/windows-programs
-work=$programs/bench-watch
-reader=$programs/x86_64/bin/Brieflet.exe
-for tool in x86_64-w64-mingw32-gcc-posix Xvfb; do
-    command -v "$tool" >/dev/null || { echo "needs $tool" >&2; exit 2; }
-done
-if [ ! -f "$reader" ]; then
-    built_from=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
-    "$built_from/tests/windows/programs/build_programs.sh" cmake "$built_from" "$programs"
-fi
-
-. "$source_dir/tests/support/xvfb.sh"
-. "$source_dir/tests/windows/wine_session.sh"
-trap wine_session_end EXIT
-mkdir -p "$work"
-xvfb_start "$work/xvfb.log" || exit 1
-wine_session_start "$work"
+. "$here/wine_bench.sh"
+wine_bench_start bench-watch
 rm -f "$DRIVE_C/windows/messages.dat"
 
 arches=(x86_64)

@@ -28,25 +28,8 @@ window_runs=${WINDOW_RUNS:-5}
 notepad_runs=${NOTEPAD_RUNS:-1}
 period=${PERIOD:-2000}
 cap=${CAP:-20}
-programs=$build/windows-programs
-work=$programs/bench
-reader=$programs/x86_64/bin/Brieflet.exe
-for tool in x86_64-w64-mingw32-gcc-posix Xvfb; do
-    command -v "$tool" >/dev/null || { echo "needs $tool" >&2; exit 2; }
-done
-if [ ! -f "$reader" ]; then
-    # From the sources the build was made from, which are not these when the build is of an
-    # earlier revision (bench/build_revision.sh).
-    built_from=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
-    "$built_from/tests/windows/programs/build_programs.sh" cmake "$built_from" "$programs"
-fi
-
-. "$source_dir/tests/support/xvfb.sh"
-. "$source_dir/tests/windows/wine_session.sh"
-trap wine_session_end EXIT
-mkdir -p "$work"
-xvfb_start "$work/xvfb.log" || exit 1
-wine_session_start "$work"
+. "$here/wine_bench.sh"
+wine_bench_start bench
 drop=$DRIVE_C/windows/messages.dat
 
 # The 64-bit programs, and the 32-bit ones where the 32-bit Wine and compiler are there.
