@@ -87,7 +87,7 @@ if(BRIEFLET_GUI AND NOT WIN32)
     add_custom_target(brieflet_compressed_docs ALL DEPENDS ${compressed})
 
     include(${CMAKE_CURRENT_LIST_DIR}/Hardening.cmake)
-    brieflet_harden(brieflet briefpen brieflet_window)
+    brieflet_harden(brieflet briefpen brieflet_window brieflet_watch)
 
     # A stripped install (`cmake --install --strip`, and the package) also drops what Debian's
     # own stripping drops: the compilers' version notes, which nothing reads.
