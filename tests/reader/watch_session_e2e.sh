@@ -169,7 +169,7 @@ for entry in "${ways_back[@]}"; do
 done
 
 # Unlocked while the window shows: the window comes to the front, and it stays one. Another
-# window covers it and has the focus first.
+# window covers it first.
 session_set c1 LockedHint true; session_set c1 LockedHint false
 wait_windows 1 || fail "no window after unlock"
 window=$(windows | head -n 1)
@@ -179,9 +179,11 @@ cover=$(timeout 10 xdotool search --sync --onlyvisible --class xlogo | head -n 1
 xdotool windowfocus --sync "$cover" windowraise "$cover" 2>/dev/null || true
 session_set c1 LockedHint true; session_set c1 LockedHint false
 settle "$watcher" 1 || fail "the second unlock's check did not end"
-focus=$(xdotool getwindowfocus)
+# The top-level windows, the topmost first; the test runs no window manager, so they are the
+# programs' own.
+top=$(xwininfo -root -children | grep -oE '^ +0x[0-9a-f]+ "' | head -n 1 | grep -oE '0x[0-9a-f]+')
 if [ "$(window_count)" -ne 1 ]; then fail "a second unlock while it shows: $(window_count) windows"
-elif [ "$focus" != "$window" ]; then fail "a second unlock while it shows: the window was not brought to the front"
+elif [ "$top" != "$(printf '0x%x' "$window")" ]; then fail "a second unlock while it shows: the window was not brought to the front"
 else ok "a second unlock while it shows: one window, brought to the front"; fi
 
 # Starts by hand and from the menu while it shows: each ends with 0 and leaves one window; so do
