@@ -3,7 +3,6 @@
 #include "DropText.h"
 #include "Failure.h"
 #include "ModulePosix.h"
-#include "SessionWindowPosix.h"
 #include "WindowModuleQt.h"
 
 #include <cstdio>
@@ -33,15 +32,11 @@ void SetProgramName(const char* argv0)
 
 int ShowReaderWindow(const PendingMessage& message)
 {
-    // Only here, where a window would show: the silent start costs nothing of it.
-    const SessionWindowClaim claim = ClaimSessionWindow();
-    if (claim.shownElsewhere)
-        return 0;
     auto run = reinterpret_cast<BriefletRunReaderFn>(LoadSymbol(BRIEFLET_RUN_READER));
     if (run == nullptr)
         return 1;
     const BriefletMessage shown{Text(message.From), Text(message.To), Text(message.Message)};
-    return run(programName, &shown, claim.raiseRequests);
+    return run(programName, &shown);
 }
 
 int ShowFailureReport(const Failure& failure)

@@ -1,6 +1,7 @@
-// The watch mode's bus module: sleeps on logind's view of this session (the system bus) and on
-// the screen savers (the session bus), and tells the program each time the person comes back.
-// Loaded only by the watch mode, so the ordinary start never loads libsystemd.
+// The watch mode's module: each check is the ordinary start, run as a process of its own (the
+// program without arguments), so the watcher never loads a window library and stays small; in
+// between it sleeps on logind's view of this session (the system bus) and on the screen savers
+// (the session bus). Loaded only by the watch mode, so the ordinary start never loads libsystemd.
 #include "WatchModulePosix.h"
 
 #include <systemd/sd-bus.h>
@@ -12,11 +13,16 @@
 #include <algorithm>
 #include <memory>
 #include <ctime>
+#include <cstdio>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <string>
 #include <sys/signalfd.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -30,8 +36,58 @@ struct BusDeleter {
 };
 using Bus = std::unique_ptr<sd_bus, BusDeleter>;
 
-struct Watch {
-    const BriefletWatchHooks* hooks = nullptr;
+// The checks: the ordinary start, each a process of its own.
+struct Checks {
+    // The program as it was found at the start, so that after an upgrade a check runs the
+    // program installed then, with its own window module.
+    std::string program;
+    sigset_t signals{};  // blocked here; a check starts with them unblocked and at their defaults
+    pid_t first = -1;    // the login check, whose status is the watch's when nothing is watched
+    int firstStatus = 0;
+};
+
+int ExitStatus(int waitStatus)
+{
+    return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 1;
+}
+
+pid_t StartCheck(const Checks& checks)
+{
+    posix_spawnattr_t attributes;
+    if (::posix_spawnattr_init(&attributes) != 0)
+        return -1;
+    sigset_t none;
+    sigemptyset(&none);
+    ::posix_spawnattr_setsigmask(&attributes, &none);
+    ::posix_spawnattr_setsigdefault(&attributes, &checks.signals);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    std::string name = "brieflet";
+    char* argv[] = {name.data(), nullptr};
+    pid_t pid = -1;
+    const int error = ::posix_spawn(&pid, checks.program.c_str(), nullptr, &attributes, argv, environ);
+    ::posix_spawnattr_destroy(&attributes);
+    if (error != 0) {
+        std::fprintf(stderr, "brieflet: cannot start %s: %s\n", checks.program.c_str(), std::strerror(error));
+        return -1;
+    }
+    return pid;
+}
+
+// Collects the checks that have ended.
+void Reap(Checks& checks)
+{
+    int status = 0;
+    pid_t pid;
+    while ((pid = ::waitpid(-1, &status, WNOHANG)) > 0) {
+        if (pid == checks.first) {
+            checks.firstStatus = ExitStatus(status);
+            checks.first = -1;
+        }
+    }
+}
+
+struct Watcher {
+    Checks* checks = nullptr;
     sd_bus* system = nullptr;
     std::string session;  // the session's object path
     // The person is at the session while it is active and not locked; coming back is the change
@@ -41,12 +97,12 @@ struct Watch {
     bool ended = false;
 };
 
-bool Present(const Watch& watch)
+bool Present(const Watcher& watch)
 {
     return watch.active && !watch.locked;
 }
 
-bool BoolProperty(Watch& watch, const char* name, bool fallback)
+bool BoolProperty(Watcher& watch, const char* name, bool fallback)
 {
     int value = fallback;
     sd_bus_error error = SD_BUS_ERROR_NULL;
@@ -59,7 +115,7 @@ bool BoolProperty(Watch& watch, const char* name, bool fallback)
 
 // A session that is logging out stays "closing" while any of its processes lives, this one
 // included: the watch ends there rather than keep it.
-bool Closing(Watch& watch)
+bool Closing(Watcher& watch)
 {
     char* state = nullptr;
     sd_bus_error error = SD_BUS_ERROR_NULL;
@@ -74,7 +130,7 @@ bool Closing(Watch& watch)
 // PropertiesChanged of the session: (s interface, a{sv} changed, as invalidated).
 int OnSessionChanged(sd_bus_message* m, void* userdata, sd_bus_error*)
 {
-    auto& watch = *static_cast<Watch*>(userdata);
+    auto& watch = *static_cast<Watcher*>(userdata);
     const char* interface = nullptr;
     if (sd_bus_message_read(m, "s", &interface) < 0 || std::strcmp(interface, kSession) != 0)
         return 0;
@@ -115,14 +171,14 @@ int OnSessionChanged(sd_bus_message* m, void* userdata, sd_bus_error*)
     if (!watch.active && Closing(watch))
         watch.ended = true;
     else if (!wasPresent && Present(watch))
-        watch.hooks->cameBack(watch.hooks->context);
+        StartCheck(*watch.checks);
     return 0;
 }
 
 // SessionRemoved of the manager: (s id, o path).
 int OnSessionRemoved(sd_bus_message* m, void* userdata, sd_bus_error*)
 {
-    auto& watch = *static_cast<Watch*>(userdata);
+    auto& watch = *static_cast<Watcher*>(userdata);
     const char* id = nullptr;
     const char* path = nullptr;
     if (sd_bus_message_read(m, "so", &id, &path) >= 0 && watch.session == path)
@@ -133,10 +189,10 @@ int OnSessionRemoved(sd_bus_message* m, void* userdata, sd_bus_error*)
 // ActiveChanged(b) of either screen saver: false is its end.
 int OnScreenSaver(sd_bus_message* m, void* userdata, sd_bus_error*)
 {
-    auto& watch = *static_cast<Watch*>(userdata);
+    auto& watch = *static_cast<Watcher*>(userdata);
     int active = 1;
     if (sd_bus_message_read(m, "b", &active) >= 0 && !active)
-        watch.hooks->cameBack(watch.hooks->context);
+        StartCheck(*watch.checks);
     return 0;
 }
 
@@ -185,15 +241,15 @@ bool Process(sd_bus* bus)
     return r >= 0;
 }
 
-} // namespace
 
-extern "C" __attribute__((visibility("default"))) int BriefletWatchSession(const BriefletWatchHooks* hooks)
+// Sleeps on the buses until the session ends; false at once when there is nothing to watch.
+bool Watch(Checks& checks, int signals)
 {
-    Watch watch;
-    watch.hooks = hooks;
+    Watcher watch;
+    watch.checks = &checks;
     sd_bus* opened = nullptr;
     if (sd_bus_open_system(&opened) < 0)
-        return -1;
+        return false;
     const Bus system(opened);
     watch.system = system.get();
 
@@ -213,19 +269,19 @@ extern "C" __attribute__((visibility("default"))) int BriefletWatchSession(const
 
     watch.session = FindSession(watch.system);
     if (watch.session.empty())
-        return -1;
+        return false;
     if (sd_bus_match_signal(watch.system, nullptr, kLogin, watch.session.c_str(), "org.freedesktop.DBus.Properties",
                             "PropertiesChanged", OnSessionChanged, &watch) < 0
         || sd_bus_match_signal(watch.system, nullptr, kLogin, kLoginPath, kManager, "SessionRemoved",
                                OnSessionRemoved, &watch) < 0)
-        return -1;
+        return false;
     watch.locked = BoolProperty(watch, "LockedHint", false);
     watch.active = BoolProperty(watch, "Active", true);
 
     while (!watch.ended) {
         if (!Process(watch.system) || (session && !Process(session.get())) || watch.ended)
             break;
-        pollfd fds[3] = {{hooks->signals, POLLIN, 0},
+        pollfd fds[3] = {{signals, POLLIN, 0},
                          {sd_bus_get_fd(watch.system), static_cast<short>(sd_bus_get_events(watch.system)), 0},
                          {-1, 0, 0}};
         if (session)
@@ -237,13 +293,43 @@ extern "C" __attribute__((visibility("default"))) int BriefletWatchSession(const
             break;
         if (fds[0].revents & POLLIN) {
             signalfd_siginfo info{};
-            while (::read(hooks->signals, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+            while (::read(signals, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
                 if (info.ssi_signo == SIGCHLD)
-                    hooks->checksEnded(hooks->context);
+                    Reap(checks);
                 else
                     watch.ended = true;
             }
         }
     }
-    return 0;
+    return true;
+}
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) int BriefletWatchSession(const char* program)
+{
+    Checks checks;
+    checks.program = program;
+    sigemptyset(&checks.signals);
+    for (const int signal : {SIGCHLD, SIGTERM, SIGHUP, SIGINT})
+        sigaddset(&checks.signals, signal);
+    // Blocked before the first check starts, so that its end is read from the signalfd however
+    // soon it comes.
+    sigset_t before;
+    ::sigprocmask(SIG_BLOCK, &checks.signals, &before);
+    const int signals = ::signalfd(-1, &checks.signals, SFD_CLOEXEC | SFD_NONBLOCK);
+    checks.first = StartCheck(checks);
+    if (checks.first < 0)
+        checks.firstStatus = 1;
+    if (signals >= 0 && Watch(checks, signals))
+        return 0;
+    // Nothing to watch: the login check alone, as the ordinary start, and its status.
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
+    if (checks.first > 0) {
+        int status = 0;
+        while (::waitpid(checks.first, &status, 0) < 0 && errno == EINTR) {
+        }
+        checks.firstStatus = ExitStatus(status);
+    }
+    return checks.firstStatus;
 }

@@ -6,6 +6,7 @@
 #include "Form1Qt.h"
 #include "MessageBoxQt.h"
 #include "Prompts.h"
+#include "SessionWindowPosix.h"
 #include "WindowProgramQt.h"
 
 #include <QApplication>
@@ -46,8 +47,14 @@ void AnswerRaiseRequests(int listener, QWidget& window)
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) int BriefletRunReader(const char* argv0, const BriefletMessage* message, int raiseRequests)
+extern "C" __attribute__((visibility("default"))) int BriefletRunReader(const char* argv0, const BriefletMessage* message)
 {
+    // One window per session; checked before anything of Qt starts, and only where a window
+    // would show.
+    const SessionWindowClaim claim = ClaimSessionWindow();
+    if (claim.shownElsewhere)
+        return 0;
+    const int raiseRequests = claim.raiseRequests;
     const auto application = StartWindowProgram(argv0, programName);
     try {
         Form1 window;

@@ -27,9 +27,9 @@ struct BriefletFailure {
 };
 
 // Shows the reader window with the message and runs it until the program ends; returns the
-// exit status. `raiseRequests` is a listening socket (or -1): each connection to it asks to bring
-// the window to the front, and gets one byte back once that is done (SessionWindowPosix.h).
-typedef int (*BriefletRunReaderFn)(const char* argv0, const BriefletMessage* message, int raiseRequests);
+// exit status. Where this session's reader window is open already, brings that one to the front
+// instead and returns 0 (SessionWindowPosix.h).
+typedef int (*BriefletRunReaderFn)(const char* argv0, const BriefletMessage* message);
 // Shows the platform error report; returns the exit status (1).
 typedef int (*BriefletReportFailureFn)(const char* argv0, const BriefletFailure* failure);
 // Tells in a message box that no message is waiting (a start from a menu entry); returns the
