@@ -212,6 +212,10 @@ pids+=($!)
 if wait_windows 1; then ok "no XDG_RUNTIME_DIR: the window"; else fail "no XDG_RUNTIME_DIR: $(window_count) windows"; fi
 close_windows
 
+# The watcher itself never loads a window library, however many windows its checks showed.
+if grep -qE 'libQt|brieflet-window' "/proc/$watcher/maps"; then fail "the watcher loaded Qt or the window module"
+else ok "the watcher loaded no window library"; fi
+
 # Only this session's ways back count: the watcher of c1 ignores c2, and a watcher started
 # outside any XDG_SESSION_ID finds its session (c2) by its process.
 session_set c2 LockedHint true; session_set c2 LockedHint false
