@@ -241,7 +241,6 @@ bool Process(sd_bus* bus)
     return r >= 0;
 }
 
-
 // Sleeps on the buses until the session ends; false at once when there is nothing to watch.
 bool Watch(Checks& checks, int signals)
 {
