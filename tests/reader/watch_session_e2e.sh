@@ -178,12 +178,14 @@ pids+=($!)
 cover=$(timeout 10 xdotool search --sync --onlyvisible --class xlogo | head -n 1)
 xdotool windowfocus --sync "$cover" windowraise "$cover" 2>/dev/null || true
 session_set c1 LockedHint true; session_set c1 LockedHint false
-settle "$watcher" 1 || fail "the second unlock's check did not end"
 # The top-level windows, the topmost first; the test runs no window manager, so they are the
 # programs' own.
-top=$(xwininfo -root -children | grep -oE '^ +0x[0-9a-f]+ "' | head -n 1 | grep -oE '0x[0-9a-f]+')
+topmost() { xwininfo -root -children | grep -oE '^ +0x[0-9a-f]+ "' | head -n 1 | grep -oE '0x[0-9a-f]+'; }
+for _ in $(seq 100); do [ "$(topmost)" = "$(printf '0x%x' "$window")" ] && break; sleep 0.1; done
+settle "$watcher" 1 || fail "the second unlock's check did not end"
 if [ "$(window_count)" -ne 1 ]; then fail "a second unlock while it shows: $(window_count) windows"
-elif [ "$top" != "$(printf '0x%x' "$window")" ]; then fail "a second unlock while it shows: the window was not brought to the front"
+elif [ "$(topmost)" != "$(printf '0x%x' "$window")" ]; then
+    fail "a second unlock while it shows: the window was not brought to the front"
 else ok "a second unlock while it shows: one window, brought to the front"; fi
 
 # Starts by hand and from the menu while it shows: each ends with 0 and leaves one window; so do
@@ -200,10 +202,12 @@ env XDG_SESSION_ID=c9 "$reader" &
 pids+=($!)
 if wait_windows 2; then ok "another session: a window of its own"; else fail "another session: $(window_count) windows"; fi
 close_windows
-"$reader" & pids+=($!)
-"$reader" & pids+=($!)
-wait_windows 1 || fail "two starts at once: no window"
-sleep 1
+"$reader" & first=$!
+"$reader" & second=$!
+pids+=($first $second)
+# One of them finds the other's window and ends.
+for _ in $(seq 200); do kill -0 "$first" 2>/dev/null && kill -0 "$second" 2>/dev/null || break; sleep 0.1; done
+wait_windows 1 || true
 if [ "$(window_count)" -eq 1 ]; then ok "two starts at once: one window"; else fail "two starts at once: $(window_count) windows"; fi
 close_windows
 # (Qt then makes a runtime folder of its own in TMPDIR: the test's.)
@@ -229,8 +233,8 @@ session_set c2 Active false; session_set c2 Active true
 if wait_windows 1; then ok "a watcher found by its process: the window"; else fail "a watcher found by its process: no window"; fi
 close_windows
 
-# The end: the session removed, an ending signal, the system bus gone; each ends the watch
-# with 0. Without logind, and without any system bus, the login check alone.
+# The end: the session removed or closing, an ending signal, the system bus gone; each ends the
+# watch with 0. Without logind, and without any system bus, the login check alone.
 ended_with_zero() {  # WATCHER_PID NAME
     local status=0
     timeout 10 tail --pid="$1" -f /dev/null || true
@@ -248,10 +252,13 @@ for signal in TERM HUP; do
     kill -"$signal" "$watcher"
     ended_with_zero "$watcher" "SIG$signal"
 done
+# A session logged out stays "closing" while any process of it lives, the watchers included.
+login1 "$manager/session/c1" org.freedesktop.DBus.Mock.UpdateProperties org.freedesktop.login1.Session \
+    "{'State': <'closing'>, 'Active': <false>}"
+ended_with_zero "$c1_watcher" "the session closing"
 start_watcher
 kill "$system_bus"
 ended_with_zero "$watcher" "the system bus gone"
-kill "$c1_watcher" 2>/dev/null || true
 
 for entry in "no system bus|unix:path=$work/no-such-bus" "a system bus without logind|$DBUS_SESSION_BUS_ADDRESS"; do
     name=${entry%%|*}
