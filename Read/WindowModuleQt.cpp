@@ -14,9 +14,9 @@
 
 #include <memory>
 #include <new>
+#include <string>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <string>
 
 namespace {
 
