@@ -118,7 +118,7 @@ settle() {  # WATCHER_PID WINDOWS
     done
     return 1
 }
-close_windows() {  # the close box: the window goes, the message stays
+close_windows() {  # the windows' programs ended (SIGTERM), the message left in place
     local pid
     for pid in $(windows | xargs -r -n1 xdotool getwindowpid 2>/dev/null); do kill "$pid" 2>/dev/null || true; done
     wait_windows 0 || fail "a reader window did not close"
