@@ -7,6 +7,7 @@
 #include "LongLines.h"
 #include "Prompts.h"
 #include "ReaderCommands.h"
+#include "ReaderWindowSessionWin32.h"
 #include "ServicesWin32.h"
 #include "WideText.h"
 
@@ -232,6 +233,9 @@ void Form1::Command3_Click()
 int RunReaderWindow(const PendingMessage& message)
 {
     Form1 window;
+    // How other starts of this session find the window (ReaderWindowSessionWin32.h); it goes
+    // with the window.
+    SetPropW(window.Window(), kReaderWindowProperty, reinterpret_cast<HANDLE>(1));
     window.PresentMessage(message);
     // Ends here only through the close box, which leaves the message for the next start.
     return window.Run();

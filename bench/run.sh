@@ -17,12 +17,15 @@
 #   under Wine, the reader's peak working set for the worst 64 KiB message / that of Wine's
 #       notepad.exe given the same text as a .txt file, both read with GetProcessMemoryInfo: at
 #       most 2.
+#   under Wine, the watch mode's peak working set / a Win32 program that makes a message-only
+#       window and waits: at most 1.25; its CPU time over an idle minute: none.
 # Also printed, with no goal: the silent start's peak memory, the reader's peak memory on Linux,
 # and the longest turn of the composer's event loop after a 64 KiB paste into its message box.
 #   startup.sh         the silent start on Linux
 #   window/window.sh   the reader's window on Linux (Xvfb), the 1 KB and 64 KiB messages, the paste
 #   watch/watch_linux.sh  the watch mode's idle cost on Linux
 #   windows/windows.sh the same under Wine, where the Windows build can be made and run here
+#   windows/watch_wine.sh  the watch mode's idle cost under Wine
 # Everything they write goes into one temporary folder, removed at the end however the run ends.
 # A run takes about seven minutes (about thirteen with a second build). A part that fails is
 # reported and the others still run; the status is then 1. A goal not met does not fail the run.
@@ -77,6 +80,7 @@ part window "$here/window/window.sh"
 part watch "$here/watch/watch_linux.sh"
 if command -v x86_64-w64-mingw32-gcc-posix >/dev/null && { command -v wine64 >/dev/null || [ -x /usr/lib/wine/wine64 ]; }; then
     part windows "$here/windows/windows.sh"
+    part watch-windows "$here/windows/watch_wine.sh"
 fi
 
 echo

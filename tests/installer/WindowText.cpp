@@ -4,6 +4,9 @@
 // control identifier ID when one is given (a message box's prompt is 65535), in the visible
 // top-level window whose caption begins with CAPTION. Exits with 1 when there is no such window
 // or control. It only reads: it sends WM_GETTEXTLENGTH and WM_GETTEXT, nothing else.
+//   window_text.exe --message-only CLASS SECONDS
+// waits up to SECONDS for a message-only window of class CLASS (the reader's watcher) and exits
+// with 1 when none turns up.
 
 #include <windows.h>
 
@@ -55,6 +58,15 @@ BOOL CALLBACK ControlOfClass(HWND window, LPARAM parameter) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    if (argc == 4 && std::wstring(argv[1]) == L"--message-only") {
+        const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(_wtoi(argv[3])) * 1000;
+        while (FindWindowExW(HWND_MESSAGE, nullptr, argv[2], nullptr) == nullptr) {
+            if (GetTickCount64() > end)
+                return 1;
+            Sleep(50);
+        }
+        return 0;
+    }
     if (argc != 3 && argc != 4)
         return 2;
     Search window{argv[1]};

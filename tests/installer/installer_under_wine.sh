@@ -7,16 +7,17 @@
 #   2. the silent install (/S) prepares the drop file (created empty, then exactly the rights
 #      asked of icacls: read and write for the Users group by its SID, its delete denied), puts
 #      the programs into Program Files\Brieflet (the 32-bit ones into Program Files (x86)\Brieflet),
-#      the Start menu shortcuts "Briefpen" and "Brieflet", the logon start (the Run value
-#      "Brieflet" of HKLM) and the entry in "Apps and features";
+#      the Start menu shortcuts "Briefpen" and "Brieflet", the logon start of the reader's watch
+#      mode (the Run value "Brieflet" of HKLM, the program with --watch) and the entry in "Apps
+#      and features";
 #   3. the installed programs exchange a message: Brieflet from its Start menu shortcut with
 #      nothing waiting says so in one box; Briefpen, started from its shortcut, saves one;
-#      Brieflet, started as the logon starts it, ends silently with 0 while nothing waits and
-#      shows its window when the message does (started by Wine's own logon step);
+#      Brieflet, started as the logon starts it, stays silent while nothing waits and shows its
+#      window when the message does (started by Wine's own logon step);
 #   4. with one build installed, the other build's installer refuses and changes nothing;
-#   5. the uninstaller, started as "Apps and features" starts it, removes the programs, their
-#      folder, the shortcuts, the logon start and the entry, and leaves a waiting message as it
-#      was; an install over that message keeps it byte for byte, and an uninstall with the file
+#   5. the uninstaller, started as "Apps and features" starts it, ends the session's watcher,
+#      removes the programs, their folder, the shortcuts, the logon start and the entry, and
+#      leaves a waiting message as it was; an install over that message keeps it byte for byte, and an uninstall with the file
 #      empty removes it, its delete allowed again first;
 #   6. when icacls fails, the install stops before anything is installed, and a drop file it
 #      had just made is gone again.
@@ -231,7 +232,7 @@ done
 # The drop file, absent before, is there and empty, with exactly the rights asked for.
 [ -f "$drop" ] && [ ! -s "$drop" ] || fail "the install did not leave an empty drop file: $(ls -l "$drop" 2>&1)"
 expect_icacls "the install" "$prepared_calls"
-expect_value "$run_key" Brieflet "\"$win_install_dir\\Brieflet.exe\""
+expect_value "$run_key" Brieflet "\"$win_install_dir\\Brieflet.exe\" --watch"
 expect_value "$uninstall_key" DisplayName Brieflet "$view"
 expect_value "$uninstall_key" DisplayVersion "$version" "$view"
 expect_value "$uninstall_key" Publisher "The Brieflet developers" "$view"
@@ -244,14 +245,18 @@ if [ "$flavour" = win32 ]; then
     ! reg_value "$uninstall_key" DisplayName /reg:64 >/dev/null || fail "the 32-bit build registered as a 64-bit program"
 fi
 
-# 3. The exchange. Brieflet as the logon starts it, with nothing waiting: status 0, no window
-# (one would keep it from ending).
+# 3. The exchange. Brieflet as the logon starts it, with nothing waiting: its watcher, which
+# stays, and no window. Its login check, the program started again without arguments, ends
+# silently with 0.
 logon_command=$(reg_value "$run_key" Brieflet)
-logon_program=${logon_command#\"}
-logon_program=${logon_program%\"}
+logon_program=${logon_command%\" --watch}
+logon_program=${logon_program#\"}
+"$loader" "$logon_program" --watch </dev/null >>"$work/watcher.log" 2>&1 &
+watcher=$!
+wine_run "$WINE64" "$window_text" --message-only BriefletWatcher 30 || fail "the logon start made no watcher"
 status=0
 wine_run timeout 60 "$loader" "$logon_program" || status=$?
-[ "$status" = 0 ] || fail "Brieflet started as at logon with nothing waiting ended with status $status"
+[ "$status" = 0 ] || fail "Brieflet started without arguments with nothing waiting ended with status $status"
 [ -f "$drop" ] && [ ! -s "$drop" ] || fail "Brieflet's silent start changed the prepared drop file"
 
 # Brieflet from its Start menu shortcut, with nothing waiting: one box says so, and the reader
@@ -297,7 +302,8 @@ printf '[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=Lunch at one\r\nin the canteen\r\
 cmp -s "$work/expected.dat" "$drop" || fail "the drop file does not hold the typed message: $(od -c "$drop" | head)"
 
 # The next logon, through Wine's own logon step, which starts the Run values of HKLM: the
-# reader shows the message. Its close box ends it and keeps the message.
+# reader shows the message (the session has its watcher: the second one does the login check
+# and ends with it). Its close box ends it and keeps the message.
 "$WINE64" wineboot || fail "Wine's logon step failed"
 reader=$(window) || true
 [ -n "$reader" ] || fail "Brieflet showed no window at logon with a message waiting"
@@ -316,7 +322,7 @@ if [ -n "$other_loader" ] && [ -f "$other_installer" ]; then
     wine_run "$other_loader" "$other_installer" /S || status=$?
     [ "$status" = 2 ] || fail "the $other installer ended with status $status beside the installed $flavour build"
     [ ! -e "$DRIVE_C/$other_program_files/Brieflet" ] || fail "the $other installer installed beside the $flavour build"
-    expect_value "$run_key" Brieflet "\"$win_install_dir\\Brieflet.exe\""
+    expect_value "$run_key" Brieflet "\"$win_install_dir\\Brieflet.exe\" --watch"
 else
     echo "Not run: the $other installer beside this one (no Wine loader for it)"
 fi
@@ -333,8 +339,33 @@ uninstall_silently() {  # WHAT
 # folder and goes on from the copy; Wine's server ends when the copy has ended.
 uninstall_command=$(reg_value "$uninstall_key" QuietUninstallString "$view") || fail "no QuietUninstallString"
 [ "$uninstall_command" = "\"$win_install_dir\\Uninstall.exe\" /S" ] || fail "QuietUninstallString is $uninstall_command"
+# The logon start's watcher has stayed through the exchange.
+kill -0 "$watcher" 2>/dev/null || fail "the logon start's watcher did not stay"
 "$WINESERVER" -k
-uninstall_silently "the uninstaller"
+wait "$watcher" 2>/dev/null || true
+# A watcher runs as the logon starts it, its login check's window closed: the uninstaller ends
+# it before it removes the programs (on Windows a running program cannot be removed).
+"$loader" "$logon_program" --watch </dev/null >>"$work/watcher.log" 2>&1 &
+watcher=$!
+wine_run "$WINE64" "$window_text" --message-only BriefletWatcher 30 || fail "the logon start made no watcher"
+reader=$(window) || true
+[ -n "$reader" ] || fail "the watcher's login check showed no window with a message waiting"
+xdotool windowfocus --sync "$reader"
+xdotool key alt+F4
+no_window_left || fail "Brieflet did not end on its close box"
+status=0
+wine_run "$loader" "$win_install_dir\\Uninstall.exe" /S || status=$?
+[ "$status" = 0 ] || fail "the uninstaller ended with status $status"
+for _ in $(seq 300); do
+    kill -0 "$watcher" 2>/dev/null || break
+    sleep 0.1
+done
+if kill -0 "$watcher" 2>/dev/null; then
+    fail "the uninstaller left the watcher running"
+    kill "$watcher"
+fi
+wait "$watcher" 2>/dev/null || true
+"$WINESERVER" -w
 
 nothing_installed "after the uninstall"
 cmp -s "$work/expected.dat" "$drop" || fail "the uninstaller changed or removed the drop file"

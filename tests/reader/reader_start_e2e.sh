@@ -29,10 +29,6 @@ failures=0
 fail() { echo "FAIL $*"; failures=$((failures + 1)); }
 
 xvfb_start "$work/xvfb.log" || { echo "FAIL Xvfb did not start"; exit 1; }
-# One client stays connected throughout: when its last client goes, Xvfb resets itself, and a
-# reader started right after one has ended (the menu starts below) could find no display then.
-xprop -root -spy >/dev/null 2>&1 &
-pids+=($!)
 
 # Prints the id of a visible window named $1 that shows up within $2 tenths of a second.
 window_named() {

@@ -9,12 +9,17 @@
 # that called xvfb_start: it is sent SIGTERM when that shell ends, however it ends, so the script
 # needs no trap for it. Call xvfb_start in the script's own shell, not in a subshell or command
 # substitution, whose end would end the server. xvfb_stop ends it earlier.
+#
+# The server never resets (-noreset). By default an X server resets itself when its last client
+# goes, and a client that connects while that happens is dropped: a program started just as
+# another ended found no display (a Wine program then ends at once with status 1, without a word
+# unless Wine's error channel is on).
 
 xvfb_start() {
     _xvfb_log=${1:-/dev/null}
     _xvfb_screen=${2:-1024x768x24}
     _xvfb_number=$(mktemp "${TMPDIR:-/tmp}/brieflet-xvfb.XXXXXX") || return 1
-    setpriv --pdeathsig TERM Xvfb -displayfd 3 -screen 0 "$_xvfb_screen" -nolisten tcp \
+    setpriv --pdeathsig TERM Xvfb -displayfd 3 -screen 0 "$_xvfb_screen" -nolisten tcp -noreset \
         3>"$_xvfb_number" >"$_xvfb_log" 2>&1 </dev/null &
     XVFB_PID=$!
     _xvfb_tries=0

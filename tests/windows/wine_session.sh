@@ -135,7 +135,8 @@ wine_session_start() {
     work=$(realpath -- "$work")
     WINE_SESSION_ROOT=$(dirname -- "$work")
     wine_private_home "$work/home"
-    export WINEPREFIX=$work/prefix WINEDEBUG=-all
+    # BRIEFLET_WINEDEBUG, when set, is the Wine debug channels of a run that looks for a fault.
+    export WINEPREFIX=$work/prefix WINEDEBUG=${BRIEFLET_WINEDEBUG:--all}
     export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=d"
     unset WAYLAND_DISPLAY WINEARCH
     export XDG_RUNTIME_DIR=$work/runtime

@@ -33,6 +33,19 @@
 //                                              AccessibleObjectFromWindow and get_accName)
 //   WindowDriver hold PATH SECONDS             holds the file open for SECONDS, sharing reading
 //                                              and writing but not the delete (prints "held")
+//   WindowDriver watcher [SECONDS]             the reader's watcher (the message-only window
+//                                              BriefletWatcher) is there (exit 1 if not)
+//   WindowDriver watcher-gone [SECONDS]        no watcher is left
+//   WindowDriver session-change EVENT          sends the watcher WM_WTSSESSION_CHANGE for this
+//                                              session, EVENT unlock, lock, console-connect,
+//                                              remote-connect or logoff, and returns once it has
+//                                              been handled
+//   WindowDriver checks-ended [SECONDS]        the watcher's checks have ended: no process it
+//                                              started runs but one that shows a form
+//   WindowDriver forms                         prints how many form windows are shown
+//   WindowDriver minimize                      minimises the form window
+//   WindowDriver front [SECONDS]               the form is restored and the foreground window
+//                                              (exit 1, printing its state, if not)
 #include "ComposerLayout.h"
 #include "ReaderLayout.h"
 
@@ -53,6 +66,8 @@
 #include <windows.h>
 
 #include <oleacc.h>
+#include <tlhelp32.h>
+#include <wtsapi32.h>
 
 namespace {
 
@@ -145,6 +160,16 @@ HWND Control(std::string_view form, std::string_view name)
     if (control == nullptr)
         Fail("no window for " + std::string(name));
     return control;
+}
+
+// The control with the keyboard focus in the thread of `window`, or nullptr.
+HWND FocusedControl(HWND window)
+{
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info))
+        return nullptr;
+    return info.hwndFocus;
 }
 
 // Keys go to the foreground window, which under a loaded X server changes some time after it is
@@ -294,7 +319,8 @@ HWND SaveDialog()
     HWND dialog = WaitFor([] { return Dialog(L"Save As"); }, 10);
     if (dialog == nullptr)
         Fail("no Save As dialog");
-    Sleep(300);  // filled in once shown
+    // Filled in as it is shown: wait until a file type is selected.
+    WaitFor([dialog] { return FileTypeShown(dialog) != L"(none)" ? dialog : nullptr; }, 10);
     return dialog;
 }
 
@@ -430,16 +456,83 @@ void PrintNames(std::string_view form)
 std::string FocusName(std::string_view form)
 {
     HWND window = Form();
-    GUITHREADINFO info{};
-    info.cbSize = sizeof info;
-    if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) || info.hwndFocus == nullptr)
+    HWND focus = FocusedControl(window);
+    if (focus == nullptr)
         return "(none)";
-    const int id = GetDlgCtrlID(info.hwndFocus);
+    const int id = GetDlgCtrlID(focus);
     for (const ControlLayout& control : Layout(form).controls) {
-        if (control.id == id && GetParent(info.hwndFocus) == window)
+        if (control.id == id && GetParent(focus) == window)
             return control.name;
     }
     return "(other)";
+}
+
+HWND Watcher()
+{
+    return FindWindowExW(HWND_MESSAGE, nullptr, L"BriefletWatcher", nullptr);
+}
+
+BOOL CALLBACK CountForm(HWND window, LPARAM count)
+{
+    wchar_t name[32];
+    if (GetClassNameW(window, name, 32) != 0 && std::wstring_view(name) == kFormClass && IsWindowVisible(window))
+        ++*reinterpret_cast<int*>(count);
+    return TRUE;
+}
+
+int FormCount()
+{
+    int count = 0;
+    EnumWindows(CountForm, reinterpret_cast<LPARAM>(&count));
+    return count;
+}
+
+// When the process `id` started; 0 when it cannot be told.
+ULONGLONG StartTime(DWORD id)
+{
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
+    if (process == nullptr)
+        return 0;
+    FILETIME created{}, exited{}, kernel{}, user{};
+    const BOOL known = GetProcessTimes(process, &created, &exited, &kernel, &user);
+    CloseHandle(process);
+    return known ? (ULONGLONG{created.dwHighDateTime} << 32) | created.dwLowDateTime : 0;
+}
+
+// How many processes that the watcher started still run, leaving out the one that shows the form.
+// A process is the watcher's when it is a Brieflet.exe that names the watcher as its parent and
+// started after it: the parent's id of a process whose parent has ended may since have been
+// given to the watcher.
+int ChecksRunning(HWND watcher)
+{
+    DWORD parent = 0;
+    GetWindowThreadProcessId(watcher, &parent);
+    const ULONGLONG watchedSince = StartTime(parent);
+    DWORD showing = 0;
+    if (HWND form = FormWindow())
+        GetWindowThreadProcessId(form, &showing);
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        Fail("no snapshot of the processes");
+    int running = 0;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+        if (entry.th32ParentProcessID == parent && entry.th32ProcessID != showing && entry.th32ProcessID != parent &&
+            _wcsicmp(entry.szExeFile, L"Brieflet.exe") == 0 && StartTime(entry.th32ProcessID) >= watchedSince)
+            ++running;
+    }
+    CloseHandle(snapshot);
+    return running;
+}
+
+std::wstring FormState(HWND form)
+{
+    if (form == nullptr)
+        return L"no form";
+    if (IsIconic(form))
+        return L"minimised";
+    return GetForegroundWindow() == form ? L"front" : L"behind";
 }
 
 double Seconds(int argc, wchar_t** argv, int at, double fallback)
@@ -485,12 +578,24 @@ int wmain(int argc, wchar_t** argv)
         Bring(Form());
         ClickAt(control);
     } else if (command == "type") {
-        Bring(Form());
-        for (wchar_t c : WideFromUtf8(argument(2))) {
+        HWND form = Form();
+        Bring(form);
+        const std::wstring typed = WideFromUtf8(argument(2));
+        HWND box = FocusedControl(form);
+        const std::wstring before = box != nullptr ? Text(box) : std::wstring();
+        for (wchar_t c : typed) {
             if (c == L'\n')
                 PressKey(VK_RETURN);
             else
                 TypeCharacter(c);
+        }
+        // Keys are taken in the program's own time: the command ends once the box holds them, so
+        // that the next one reads what was typed.
+        if (box != nullptr && typed.find(L'\n') == std::wstring::npos) {
+            WaitFor([&] {
+                const std::wstring now = Text(box);
+                return now != before && now.find(typed) != std::wstring::npos ? box : nullptr;
+            }, 10);
         }
     } else if (command == "paste") {
         std::wstring unit;
@@ -500,17 +605,28 @@ int wmain(int argc, wchar_t** argv)
         for (int i = std::atoi(argument(3).c_str()); i > 0; --i)
             text += unit;
         SetClipboard(text);
-        Bring(Form());
+        HWND form = Form();
+        Bring(form);
+        HWND box = FocusedControl(form);
+        const LRESULT before = box != nullptr ? SendMessageW(box, WM_GETTEXTLENGTH, 0, 0) : 0;
         PressKey('V', true, VK_CONTROL);
-        Sleep(500);
+        // Ends once the box has taken the paste (or refused it: nothing changes for 30 s).
+        if (box != nullptr)
+            WaitFor([&] { return SendMessageW(box, WM_GETTEXTLENGTH, 0, 0) != before ? box : nullptr; }, 30);
     } else if (command == "key") {
         const std::string key = argument(2);
-        Bring(Form());
-        if (key == "tab")
+        HWND form = Form();
+        Bring(form);
+        HWND focus = FocusedControl(form);
+        // Tab and Shift+Tab end once the focus has moved, so that the next command finds it there.
+        const auto moved = [&] { return FocusedControl(form) != focus ? form : nullptr; };
+        if (key == "tab") {
             PressKey(VK_TAB);
-        else if (key == "shift-tab")
+            WaitFor(moved, 10);
+        } else if (key == "shift-tab") {
             PressKey(VK_TAB, true);
-        else if (key == "enter")
+            WaitFor(moved, 10);
+        } else if (key == "enter")
             PressKey(VK_RETURN);
         else if (key == "escape")
             PressKey(VK_ESCAPE);
@@ -571,6 +687,55 @@ int wmain(int argc, wchar_t** argv)
         fflush(stdout);
         Sleep(static_cast<DWORD>(Seconds(argc, argv, 3, 10) * 1000));
         CloseHandle(file);
+    } else if (command == "watcher") {
+        return WaitFor(Watcher, Seconds(argc, argv, 2, 10)) != nullptr ? 0 : 1;
+    } else if (command == "watcher-gone") {
+        return WaitFor([] { return Watcher() == nullptr ? GetDesktopWindow() : nullptr; },
+                       Seconds(argc, argv, 2, 10)) != nullptr ? 0 : 1;
+    } else if (command == "session-change") {
+        const std::string event = argument(2);
+        WPARAM change = 0;
+        if (event == "unlock")
+            change = WTS_SESSION_UNLOCK;
+        else if (event == "lock")
+            change = WTS_SESSION_LOCK;
+        else if (event == "console-connect")
+            change = WTS_CONSOLE_CONNECT;
+        else if (event == "remote-connect")
+            change = WTS_REMOTE_CONNECT;
+        else if (event == "logoff")
+            change = WTS_SESSION_LOGOFF;
+        else
+            Fail("no session change " + event);
+        HWND watcher = Watcher();
+        if (watcher == nullptr)
+            Fail("no watcher");
+        DWORD session = 0;
+        ProcessIdToSessionId(GetCurrentProcessId(), &session);
+        DWORD_PTR result = 0;
+        if (SendMessageTimeoutW(watcher, WM_WTSSESSION_CHANGE, change, static_cast<LPARAM>(session), SMTO_NORMAL,
+                                10000, &result) == 0)
+            Fail("the watcher did not take the session change");
+    } else if (command == "checks-ended") {
+        HWND watcher = Watcher();
+        if (watcher == nullptr)
+            Fail("no watcher");
+        return WaitFor([watcher] { return ChecksRunning(watcher) == 0 ? watcher : nullptr; },
+                       Seconds(argc, argv, 2, 20)) != nullptr ? 0 : 1;
+    } else if (command == "forms") {
+        Print(std::to_wstring(FormCount()));
+    } else if (command == "minimize") {
+        HWND form = Form();
+        ShowWindowAsync(form, SW_MINIMIZE);
+        if (WaitFor([form] { return IsIconic(form) ? form : nullptr; }, 10) == nullptr)
+            Fail("the form was not minimised");
+    } else if (command == "front") {
+        HWND form = Form();
+        if (WaitFor([form] { return FormState(form) == L"front" ? form : nullptr; }, Seconds(argc, argv, 2, 10)) ==
+            nullptr) {
+            Print(FormState(form));
+            return 1;
+        }
     } else {
         Fail("unknown command " + command);
     }

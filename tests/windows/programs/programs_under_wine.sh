@@ -23,6 +23,11 @@ for f in "$reader" "$composer" "$driver_exe"; do
 done
 
 cleanup() {
+    local status=$?
+    if [ "$status" != 0 ] || [ "${failures:-0}" != 0 ]; then
+        echo "the programs' output:" >&2
+        tail -n 60 "$work/programs.log" >&2 || true
+    fi
     # The session's end checks the prefix for links out of it and may end the script: the print
     # server goes first.
     cups_stop
@@ -729,8 +734,7 @@ compose "Анна" "Борис" $'Привет\nпока' && {
 }
 
 if [ "$failures" -ne 0 ]; then
-    echo "$failures failures; the programs' output:" >&2
-    tail -n 30 "$work/programs.log" >&2 || true
+    echo "$failures failures" >&2
     exit 1
 fi
 echo "all cases passed ($arch)"
