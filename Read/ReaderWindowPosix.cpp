@@ -2,30 +2,15 @@
 
 #include "DropText.h"
 #include "Failure.h"
+#include "ModulePosix.h"
 #include "WindowModuleQt.h"
 
 #include <cstdio>
-#include <dlfcn.h>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
 const char* programName = "brieflet";
-
-// The module sits at a fixed place relative to the program, in the build tree as when installed.
-// Without the program's own path the module is not looked for at all: a relative path would
-// load whatever the current folder holds there.
-std::string ModulePath()
-{
-    char self[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self);
-    if (n <= 0 || static_cast<size_t>(n) >= sizeof self || self[0] != '/')
-        return {};
-    std::string dir(self, static_cast<size_t>(n));
-    dir.erase(dir.find_last_of('/') + 1);
-    return dir + BRIEFLET_MODULE_RELATIVE_PATH;
-}
 
 BriefletText Text(const std::string& text)
 {
@@ -34,20 +19,7 @@ BriefletText Text(const std::string& text)
 
 void* LoadSymbol(const char* name)
 {
-    const std::string path = ModulePath();
-    if (path.empty()) {
-        std::fprintf(stderr, "%s: cannot find the window module: the program's own path is unknown\n", programName);
-        return nullptr;
-    }
-    void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr) {
-        std::fprintf(stderr, "%s: cannot load the window module: %s\n", programName, ::dlerror());
-        return nullptr;
-    }
-    void* symbol = ::dlsym(module, name);
-    if (symbol == nullptr)
-        std::fprintf(stderr, "%s: the window module lacks %s\n", programName, name);
-    return symbol;
+    return LoadModuleSymbol(BRIEFLET_MODULE_RELATIVE_PATH, name, programName);
 }
 
 } // namespace

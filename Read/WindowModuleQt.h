@@ -27,7 +27,8 @@ struct BriefletFailure {
 };
 
 // Shows the reader window with the message and runs it until the program ends; returns the
-// exit status.
+// exit status. Where this session's reader window is open already, brings that one to the front
+// instead and returns 0 (SessionWindowPosix.h).
 typedef int (*BriefletRunReaderFn)(const char* argv0, const BriefletMessage* message);
 // Shows the platform error report; returns the exit status (1).
 typedef int (*BriefletReportFailureFn)(const char* argv0, const BriefletFailure* failure);

@@ -12,6 +12,8 @@
 #   the longest turn of the reader's event loop in the 2 s after its window shows, for the worst
 #       message: under 100 ms (Linux: pings from the probe that plays the window manager,
 #       window/time_to_window.c; Wine: sent messages, windows/window_probe.c);
+#   the watch mode on Linux: no CPU time over 60 s idle, and a peak resident memory of at most
+#       5 MiB (printed beside a C program that waits on the same signals through sd-bus);
 #   under Wine, the reader's peak working set for the worst 64 KiB message / that of Wine's
 #       notepad.exe given the same text as a .txt file, both read with GetProcessMemoryInfo: at
 #       most 2.
@@ -21,10 +23,11 @@
 # and the longest turn of the composer's event loop after a 64 KiB paste into its message box.
 #   startup.sh         the silent start on Linux
 #   window/window.sh   the reader's window on Linux (Xvfb), the 1 KB and 64 KiB messages, the paste
+#   watch/watch_linux.sh  the watch mode's idle cost on Linux
 #   windows/windows.sh the same under Wine, where the Windows build can be made and run here
 #   windows/watch_wine.sh  the watch mode's idle cost under Wine
 # Everything they write goes into one temporary folder, removed at the end however the run ends.
-# A run takes about six minutes (about eleven with a second build). A part that fails is
+# A run takes about seven minutes (about thirteen with a second build). A part that fails is
 # reported and the others still run; the status is then 1. A goal not met does not fail the run.
 # With a second build, of the revision before a change (bench/build_revision.sh), each part runs
 # on that build first and then on this one, so every figure is printed beside the one before it,
@@ -74,6 +77,7 @@ part() {
 }
 part startup "$here/startup.sh"
 part window "$here/window/window.sh"
+part watch "$here/watch/watch_linux.sh"
 if command -v x86_64-w64-mingw32-gcc-posix >/dev/null && { command -v wine64 >/dev/null || [ -x /usr/lib/wine/wine64 ]; }; then
     part windows "$here/windows/windows.sh"
     part watch-windows "$here/windows/watch_wine.sh"

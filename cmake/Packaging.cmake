@@ -87,7 +87,7 @@ if(BRIEFLET_GUI AND NOT WIN32)
     add_custom_target(brieflet_compressed_docs ALL DEPENDS ${compressed})
 
     include(${CMAKE_CURRENT_LIST_DIR}/Hardening.cmake)
-    brieflet_harden(brieflet briefpen brieflet_window)
+    brieflet_harden(brieflet briefpen brieflet_window brieflet_watch)
 
     # A stripped install (`cmake --install --strip`, and the package) also drops what Debian's
     # own stripping drops: the compilers' version notes, which nothing reads.
@@ -97,9 +97,11 @@ if(BRIEFLET_GUI AND NOT WIN32)
             list(APPEND stripped ${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:${target}>)
         endif()
     endforeach()
-    if(TARGET brieflet_window)
-        list(APPEND stripped ${BRIEFLET_MODULE_DIR}/$<TARGET_FILE_NAME:brieflet_window>)
-    endif()
+    foreach(module brieflet_window brieflet_watch)
+        if(TARGET ${module})
+            list(APPEND stripped ${BRIEFLET_MODULE_DIR}/$<TARGET_FILE_NAME:${module}>)
+        endif()
+    endforeach()
     install(CODE "
         if(CMAKE_INSTALL_DO_STRIP)
             foreach(file ${stripped})

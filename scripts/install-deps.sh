@@ -15,6 +15,7 @@ run_packages=(
     qt6-base-dev-tools
     libgl-dev
     libcups2-dev
+    libsystemd-dev
     dpkg-dev
     file
 )
@@ -73,6 +74,9 @@ test_packages=(
     at-spi2-core
     python3-pyatspi
     gir1.2-atspi-2.0
+    # the reader's watch mode against logind and the screen savers mocked on private buses
+    python3-dbusmock
+    libglib2.0-bin
     # benchmarks
     hyperfine
     time

@@ -43,6 +43,7 @@ expect_file() {
 expect_file 'usr/bin/brieflet'
 expect_file 'usr/bin/briefpen'
 expect_file 'usr/lib/([^/]+/)?brieflet/brieflet-window\.so'
+expect_file 'usr/lib/([^/]+/)?brieflet/brieflet-watch\.so'
 expect_file 'usr/share/applications/brieflet\.desktop'
 expect_file 'usr/share/applications/briefpen\.desktop'
 expect_file 'etc/xdg/autostart/brieflet\.desktop'
@@ -69,9 +70,9 @@ homepage=$(field Homepage)
 [[ "$homepage" == https://* ]] || fail "Homepage: $homepage"
 grep -Eq '(^|, )qt6-wayland( |,|$)' <<<"$(field Recommends)" || fail "Recommends: $(field Recommends)"
 depends=$(field Depends)
-# Widgets is linked only by the window module: seen only if shlibdeps read it. libcups2 the module
-# loads itself to print, so it is named by hand.
-for lib in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libcups2; do
+# Widgets is linked only by the window module, libsystemd0 only by the watch module: seen only if
+# shlibdeps read them. libcups2 the window module loads itself to print, so it is named by hand.
+for lib in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libcups2 libsystemd0; do
     grep -Eq "(^|, )$lib( |,|$)" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
 dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles | grep -qx /etc/xdg/autostart/brieflet.desktop ||
@@ -122,8 +123,8 @@ done
 autostart=$root/etc/xdg/autostart/brieflet.desktop
 if grep -Eq '^(NoDisplay|Hidden)=true' "$autostart"; then fail "the login entry is hidden from the lists"; fi
 grep -qx 'TryExec=brieflet' "$autostart" || fail "the login entry has no TryExec=brieflet"
-# The login start passes nothing and stays silent when nothing waits; the menu entry says so.
-grep -qx 'Exec=brieflet' "$autostart" || fail "the login entry does not start plain brieflet"
+# The login start is the watch mode, silent when nothing waits; the menu entry says so.
+grep -qx 'Exec=brieflet --watch' "$autostart" || fail "the login entry does not start brieflet --watch"
 grep -qx 'Exec=brieflet --from-menu' "$root/usr/share/applications/brieflet.desktop" ||
     fail "the menu entry does not start brieflet --from-menu"
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The reader's silent start loads no GUI library: the dynamic loader's own record of what it
-# loaded is read, for each way a start can end silently. A waiting message does load the window
+# The reader's silent start loads no GUI library, nor the watch mode's bus module and libsystemd:
+# the dynamic loader's own record of what it loaded is read, for each way a start can end silently. A waiting message does load the window
 # module (and with it Qt).
 #   silent_start_libs.sh BRIEFLET
 # Run it inside tests/support/private_var_tmp.sh, so the drop file it works on is its own.
@@ -20,8 +20,8 @@ loaded_libs() {  # the libraries the loader opened while the reader ran; the rea
 check_silent() {
     local name=$1 out
     out=$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM= bash -c "$(declare -f loaded_libs); loaded_libs '$reader'")
-    if grep -qiE 'libQt|brieflet-window|libX|libxcb|libwayland' <<<"$out"; then
-        echo "FAIL $name: the silent start loaded a GUI library:"; echo "$out"; failures=$((failures + 1))
+    if grep -qiE 'libQt|brieflet-window|libX|libxcb|libwayland|brieflet-watch|libsystemd' <<<"$out"; then
+        echo "FAIL $name: the silent start loaded a GUI or bus library:"; echo "$out"; failures=$((failures + 1))
     elif ! grep -qx 'status=0' <<<"$out"; then
         echo "FAIL $name: expected status 0, got: $(tail -1 <<<"$out")"; failures=$((failures + 1))
     else

@@ -4,7 +4,7 @@
 # status 1 when standard output cannot be written. Every other argument is ignored: the reader
 # with a stray argument and no message ends silently as at login, and with --help and a message
 # waiting it shows nothing, loads no window and leaves the drop file as it was. The man pages
-# list both options.
+# list the options.
 # Usage: terminal_options.sh BRIEFLET BRIEFPEN VERSION MAN_DIR
 # Run it inside tests/support/private_var_tmp.sh, so the drop file it works on is its own.
 set -euo pipefail
@@ -31,7 +31,7 @@ for program in brieflet briefpen; do
         [ "$status" = 0 ] || { fail "$name: status $status: $(cat "$err")"; continue; }
         [ ! -s "$err" ] || fail "$name wrote to standard error: $(cat "$err")"
         if [ "$expected" = help ]; then
-            head -n1 "$out" | grep -Eqx "Usage: $program \[(--from-menu \| )?--help \| --version\]" ||
+            head -n1 "$out" | grep -Eqx "Usage: $program \[(--watch \| --from-menu \| )?--help \| --version\]" ||
                 fail "$name: no usage line: $(head -n1 "$out")"
             grep -q -- '--help ' "$out" && grep -q -- '--version ' "$out" ||
                 fail "$name: the usage lists not both options: $(cat "$out")"
@@ -54,8 +54,12 @@ EOT
         fail "$program --help >/dev/full: status $status, not 1"
 
     page=$man_dir/$program.1
-    for option in help version; do
-        grep -qx ".B \\\\-\\\\-$option" "$page" || fail "$page does not list --$option"
+    options=(help version)
+    [ "$program" = briefpen ] || options+=(watch from-menu)
+    for option in "${options[@]}"; do
+        grep -qx ".B \\\\-\\\\-${option//-/\\\\-}" "$page" || fail "$page does not list --$option"
+        grep -q -- "--$option " "/var/tmp/help-$program" ||
+            fail "$program --help does not list --$option"
     done
 done
 
