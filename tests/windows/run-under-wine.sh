@@ -10,10 +10,11 @@
 # Usage: run-under-wine.sh CMAKE SOURCE_DIR BUILD_DIR WINE64 [CMAKE_OPTION...]
 # The options go to the configure step of the Windows build.
 set -euo pipefail
+# First, with the arguments as given: it may run this script again (a fixed address layout).
+. "$(dirname "$0")/wine_session.sh"
 cmake=$1 source=$2 build=$3 wine=$4
 shift 4
 wineserver=$(dirname "$wine")/wineserver
-. "$(dirname "$0")/wine_session.sh"
 
 mkdir -p "$build"
 build=$(realpath -- "$build")

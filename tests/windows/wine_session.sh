@@ -18,6 +18,18 @@
 # own fonts unless they are linked into C:\windows\Fonts, and it reads the printers from CUPS
 # once per wineserver.
 
+# Sourced at a script's top level, this runs the script again with the address space laid out
+# the same at every start (setarch --addr-no-randomize, inherited by every process it starts).
+# Debian's Wine has no preloader, which would hold the addresses a Windows process needs before
+# anything else is mapped; laid out at random, the heap now and then lies where the process's
+# shared user data must go (0x7ffe0000, just above the loader at 0x7d000000), and the new
+# process ends at once with status 1 ("failed to map the shared user data", unseen without
+# Wine's error channel). Where the system refuses the setting, the script runs as it is.
+if [ -z "${BRIEFLET_WINE_FIXED_LAYOUT:-}" ] && setarch "$(uname -m)" --addr-no-randomize true 2>/dev/null; then
+    export BRIEFLET_WINE_FIXED_LAYOUT=1
+    exec setarch "$(uname -m)" --addr-no-randomize bash "$0" "$@"
+fi
+
 WINE64=$(command -v wine64 || echo /usr/lib/wine/wine64)
 WINE32=$(command -v wine 2>/dev/null || true)
 [ -x "$WINE32" ] || WINE32=/usr/lib/wine/wine

@@ -35,20 +35,7 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
-# A command that fails outside any check ends the run: say which, rather than end without a word.
-set -E
-trap 'echo "FAIL [$arch $case_name]: line $LINENO: \"$BASH_COMMAND\" ended with $?" >&2' ERR
-
-failures=0
-case_name=""
-fail() {
-    echo "FAIL [$arch $case_name]: $*" >&2
-    failures=$((failures + 1))
-}
-begin() {
-    case_name=$1
-    echo "--- $arch: $1"
-}
+. "$here/cases.sh"
 
 # A private print server with no queue; add_queue gives it one that writes to a file.
 cups=$work/cups
@@ -65,15 +52,6 @@ add_queue() {
 
 # The drop file and a folder of the prefix, seen from Linux.
 drop=""
-wine=""
-run_driver() { wine_run "$wine" "$driver_exe" "$@"; }
-# Fails the case unless the driver prints exactly $1 for the rest of the arguments.
-expect() {
-    local want=$1 got
-    shift
-    got=$(run_driver "$@") || { fail "driver $* failed: $got"; return; }
-    [ "$got" = "$want" ] || fail "$*: expected '$want', got '$got'"
-}
 program_pid=""
 start() {
     "$wine" "$@" </dev/null >>"$work/programs.log" 2>&1 &

@@ -23,29 +23,9 @@ done
 
 trap wine_session_end EXIT
 trap 'exit 1' INT TERM HUP
-set -E
-trap 'echo "FAIL [$arch $case_name]: line $LINENO: \"$BASH_COMMAND\" ended with $?" >&2' ERR
-
-failures=0
-case_name=""
-fail() {
-    echo "FAIL [$arch $case_name]: $*" >&2
-    failures=$((failures + 1))
-}
-begin() {
-    case_name=$1
-    echo "--- $arch: $1"
-}
+. "$here/cases.sh"
 
 drop=""
-wine=""
-run_driver() { wine_run "$wine" "$driver_exe" "$@"; }
-expect() {  # WANT DRIVER_ARGUMENT...
-    local want=$1 got
-    shift
-    got=$(run_driver "$@") || { fail "driver $* failed: $got"; return; }
-    [ "$got" = "$want" ] || fail "$*: expected '$want', got '$got'"
-}
 message() { printf '[msg]\r\nfrom=Ann\r\nto=Bob\r\nmessage=%s\r\n' "$1" >"$drop"; }
 
 # A Wine process started here, by its Linux process id: started, ended within 20 s (its exit

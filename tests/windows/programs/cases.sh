@@ -1,0 +1,28 @@
+# Sourced by the suites that drive the Windows programs under Wine (programs_under_wine.sh,
+# watch_under_wine.sh): the cases' bookkeeping and the driver's commands. The suite sets `arch`,
+# and `wine` (the loader) and `driver_exe` (WindowDriver.cpp's program) before the first case.
+
+# A command that fails outside any check ends the run: say which, rather than end without a word.
+set -E
+trap 'echo "FAIL [$arch $case_name]: line $LINENO: \"$BASH_COMMAND\" ended with $?" >&2' ERR
+
+failures=0
+case_name=""
+fail() {
+    echo "FAIL [$arch $case_name]: $*" >&2
+    failures=$((failures + 1))
+}
+begin() {
+    case_name=$1
+    echo "--- $arch: $1"
+}
+
+wine=""
+run_driver() { wine_run "$wine" "$driver_exe" "$@"; }
+# Fails the case unless the driver prints exactly $1 for the rest of the arguments.
+expect() {  # WANT DRIVER_ARGUMENT...
+    local want=$1 got
+    shift
+    got=$(run_driver "$@") || { fail "driver $* failed: $got"; return; }
+    [ "$got" = "$want" ] || fail "$*: expected '$want', got '$got'"
+}
