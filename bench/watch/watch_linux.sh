@@ -16,29 +16,14 @@ if [ "${BRIEFLET_PRIVATE_VAR_TMP:-}" != 1 ]; then
     exec "$(dirname "$0")/../../tests/support/private_var_tmp.sh" bash "$0" "$build"
 fi
 idle=${IDLE:-60}
+. "$(dirname "$0")/../../tests/support/private_bus.sh"
 
 work=$(mktemp -d)
 pids=()
 trap 'kill "${pids[@]}" 2>/dev/null; rm -rf "$work"' EXIT
-cat >"$work/bus.conf" <<EOF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <listen>unix:dir=$work</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow user="*"/>
-    <allow own="*"/>
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-  </policy>
-</busconfig>
-EOF
 for bus in DBUS_SYSTEM_BUS_ADDRESS DBUS_SESSION_BUS_ADDRESS; do
-    dbus-daemon --config-file="$work/bus.conf" --nofork --print-address=3 3>"$work/$bus" >/dev/null 2>&1 &
-    pids+=($!)
-    for _ in $(seq 100); do [ -s "$work/$bus" ] && break; sleep 0.05; done
-    export "$bus=$(head -n 1 "$work/$bus")"
+    private_bus_start "$bus" "$work" || exit 1
+    pids+=("$BUS_PID")
 done
 mkdir -m 700 "$work/runtime"
 export XDG_RUNTIME_DIR=$work/runtime XDG_SESSION_ID=c1

@@ -12,6 +12,7 @@ set -euo pipefail
 reader=$(realpath "$1")
 [ "${BRIEFLET_PRIVATE_VAR_TMP:-}" = 1 ] || { echo "FAIL run through private_var_tmp.sh" >&2; exit 1; }
 . "$(dirname "$0")/../support/xvfb.sh"
+. "$(dirname "$0")/../support/private_bus.sh"
 
 drop=/var/tmp/messages.dat
 work=$(mktemp -d)
@@ -30,31 +31,12 @@ fail() { echo "FAIL $*"; failures=$((failures + 1)); }
 ok() { echo "ok   $*"; }
 
 xvfb_start "$work/xvfb.log" || { echo "FAIL Xvfb did not start"; exit 1; }
-xprop -root -spy >/dev/null 2>&1 &
-pids+=($!)
 
 # Two private buses, neither of them the machine's; the session's private folder is the test's.
-cat >"$work/bus.conf" <<EOF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <listen>unix:dir=$work</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow user="*"/>
-    <allow own="*"/>
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-  </policy>
-</busconfig>
-EOF
 start_bus() {  # VARIABLE
-    dbus-daemon --config-file="$work/bus.conf" --nofork --print-address=3 3>"$work/$1" >/dev/null 2>&1 &
-    pids+=($!)
-    bus_pid=$!
-    for _ in $(seq 100); do [ -s "$work/$1" ] && break; sleep 0.05; done
-    [ -s "$work/$1" ] || { echo "FAIL the private bus did not start"; exit 1; }
-    export "$1=$(head -n 1 "$work/$1")"
+    private_bus_start "$1" "$work" || { echo "FAIL the private bus did not start"; exit 1; }
+    pids+=("$BUS_PID")
+    bus_pid=$BUS_PID
 }
 start_bus DBUS_SYSTEM_BUS_ADDRESS
 system_bus=$bus_pid

@@ -26,3 +26,21 @@ expect() {  # WANT DRIVER_ARGUMENT...
     got=$(run_driver "$@") || { fail "driver $* failed: $got"; return; }
     [ "$got" = "$want" ] || fail "$*: expected '$want', got '$got'"
 }
+
+# Waits up to 20 s for the Wine process PID (its Linux process) to end, then puts its exit status
+# in $status; one that does not end fails the case and is ended.
+status=""
+wait_ended() {  # PID
+    local tries=0
+    while kill -0 "$1" 2>/dev/null; do
+        tries=$((tries + 1))
+        if [ "$tries" -gt 200 ]; then
+            fail "a program did not end"
+            kill "$1" 2>/dev/null || true
+            break
+        fi
+        sleep 0.1
+    done
+    status=0
+    wait "$1" || status=$?
+}

@@ -58,20 +58,8 @@ start() {
     program_pid=$!
 }
 # The exit status of the program started last, which must end within 20 s, in $status.
-status=""
 ended() {
-    local tries=0
-    while kill -0 "$program_pid" 2>/dev/null; do
-        tries=$((tries + 1))
-        if [ "$tries" -gt 200 ]; then
-            fail "the program did not end"
-            kill "$program_pid" 2>/dev/null || true
-            break
-        fi
-        sleep 0.1
-    done
-    status=0
-    wait "$program_pid" || status=$?
+    wait_ended "$program_pid"
     program_pid=""
 }
 still_running() { kill -0 "$program_pid" 2>/dev/null; }

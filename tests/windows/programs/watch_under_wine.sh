@@ -36,21 +36,7 @@ start() {  # VARIABLE PROGRAM_ARGUMENT...
     "$wine" "$@" </dev/null >>"$work/programs.log" 2>&1 &
     started_pid=$!
 }
-status=""
-ended() {  # PID
-    local tries=0
-    while kill -0 "$1" 2>/dev/null; do
-        tries=$((tries + 1))
-        if [ "$tries" -gt 200 ]; then
-            fail "a program did not end"
-            kill "$1" 2>/dev/null || true
-            break
-        fi
-        sleep 0.1
-    done
-    status=0
-    wait "$1" || status=$?
-}
+ended() { wait_ended "$1"; }
 running() { kill -0 "$1" 2>/dev/null; }
 
 watcher=""
