@@ -18,6 +18,15 @@ begin() {
 }
 
 wine=""
+# The Wine loader of the suite's architecture, once the session has started, in `wine`.
+use_loader() {
+    if [ "$arch" = i686 ]; then
+        wine=$WINE32
+        [ -n "$wine" ] || { echo "no 32-bit Wine loader (wine32)" >&2; exit 1; }
+    else
+        wine=$WINE64
+    fi
+}
 run_driver() { wine_run "$wine" "$driver_exe" "$@"; }
 # Fails the case unless the driver prints exactly $1 for the rest of the arguments.
 expect() {  # WANT DRIVER_ARGUMENT...

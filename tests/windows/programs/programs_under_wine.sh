@@ -646,12 +646,7 @@ drop=$DRIVE_C/windows/messages.dat
 # The Documents folder of the prefix's user (Wine names it after the Unix account).
 documents=$DRIVE_C/users/$(id -un)/Documents
 mkdir -p "$documents"
-if [ "$arch" = i686 ]; then
-    wine=$WINE32
-    [ -n "$wine" ] || { echo "no 32-bit Wine loader (wine32)" >&2; exit 1; }
-else
-    wine=$WINE64
-fi
+use_loader
 rm -rf "$drop"
 
 silent_start

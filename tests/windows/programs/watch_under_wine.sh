@@ -185,12 +185,7 @@ turned_off() {
 xvfb_start "$work/xvfb.log" || exit 1
 wine_session_start "$work"
 drop=$DRIVE_C/windows/messages.dat
-if [ "$arch" = i686 ]; then
-    wine=$WINE32
-    [ -n "$wine" ] || { echo "no 32-bit Wine loader (wine32)" >&2; exit 1; }
-else
-    wine=$WINE64
-fi
+use_loader
 rm -rf "$drop"
 
 if watch_start; then
