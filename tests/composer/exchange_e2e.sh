@@ -208,8 +208,19 @@ confirm_box() {
 }
 
 # "Exit and Delete Message" removes the drop file and ends the reader.
+# Right after a box has closed, Qt may still hold the window blocked for a moment and drop a click
+# (seen under load): while the reader runs with its window shown and no box, the click is given
+# again, three times at most.
 delete_shown_message() {
-    click_at "$reader_window" $reader_delete
+    local _ tries
+    for tries in 1 2 3; do
+        click_at "$reader_window" $reader_delete
+        for _ in $(seq 30); do
+            kill -0 "$reader" 2>/dev/null || break 2
+            sleep 0.1
+        done
+        [ "$(xdotool search --onlyvisible --pid "$reader" 2>/dev/null | wc -l)" = 1 ] || break
+    done
     expect_status "$reader" "brieflet after Exit and Delete Message"
     [ ! -e "$drop" ] || fail "the drop file is still there after Exit and Delete Message"
 }
