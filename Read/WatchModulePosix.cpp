@@ -14,10 +14,12 @@
 #include <memory>
 #include <ctime>
 #include <cstdio>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/signalfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -242,6 +244,26 @@ bool Process(sd_bus* bus)
 }
 
 // Sleeps on the buses until the session ends; false at once when there is nothing to watch.
+// One watcher per session: the first holds a lock named after the session's object path in
+// XDG_RUNTIME_DIR for as long as it runs (a descriptor the checks do not inherit). Gives whether
+// this process is that watcher; without XDG_RUNTIME_DIR it watches without the lock.
+bool FirstWatcherOf(const std::string& session)
+{
+    const char* folder = std::getenv("XDG_RUNTIME_DIR");
+    if (folder == nullptr || folder[0] != '/')
+        return true;
+    const std::string name = session.substr(session.rfind('/') + 1);
+    const std::string path = std::string(folder) + "/brieflet-watch-" + name + ".lock";
+    const int lock = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lock < 0)
+        return true;
+    if (::flock(lock, LOCK_EX | LOCK_NB) == 0)
+        return true; // held until the process ends
+    const bool taken = errno == EWOULDBLOCK;
+    ::close(lock);
+    return !taken;
+}
+
 bool Watch(Checks& checks, int signals)
 {
     Watcher watch;
@@ -267,7 +289,7 @@ bool Watch(Checks& checks, int signals)
     }
 
     watch.session = FindSession(watch.system);
-    if (watch.session.empty())
+    if (watch.session.empty() || !FirstWatcherOf(watch.session))
         return false;
     if (sd_bus_match_signal(watch.system, nullptr, kLogin, watch.session.c_str(), "org.freedesktop.DBus.Properties",
                             "PropertiesChanged", OnSessionChanged, &watch) < 0

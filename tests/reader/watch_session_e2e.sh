@@ -64,6 +64,7 @@ login1() {  # PATH METHOD ARGS...
 manager=/org/freedesktop/login1
 login1 $manager org.freedesktop.DBus.Mock.AddSession c1 seat0 "$(id -u)" person true
 login1 $manager org.freedesktop.DBus.Mock.AddSession c2 seat1 "$(id -u)" person true
+login1 $manager org.freedesktop.DBus.Mock.AddSession c3 seat2 "$(id -u)" person true
 # A process outside any XDG_SESSION_ID is found by its own process: here always session c2.
 login1 $manager org.freedesktop.DBus.Mock.AddMethod org.freedesktop.login1.Manager GetSessionByPID u o \
     'ret = dbus.ObjectPath("/org/freedesktop/login1/session/c2")'
@@ -131,6 +132,16 @@ settle "$watcher" || fail "a check with nothing waiting did not end"
 if [ "$(window_count)" -ne 0 ]; then fail "nothing waiting: a window showed"
 elif ! kill -0 "$watcher" 2>/dev/null; then fail "nothing waiting: the watcher ended"
 else ok "nothing waiting: no window, the watcher stays"; fi
+
+# One watcher per session: a second one does the login check and ends with its status.
+"$reader" --watch >>"$work/watcher.out" 2>&1 &
+second=$!
+pids+=($second)
+for _ in $(seq 100); do kill -0 "$second" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$second" 2>/dev/null; then fail "a second watcher in the session stayed"
+elif ! wait "$second"; then fail "the second watcher ended with a failure"
+elif ! kill -0 "$watcher" 2>/dev/null; then fail "the first watcher ended beside the second"
+else ok "a second watcher in the session: the login check, then the end"; fi
 
 # A message left meanwhile: each way back to the session shows it, in one window. The person is
 # away (the first change), then back (the second).
@@ -230,7 +241,8 @@ login1 $manager org.freedesktop.DBus.Mock.EmitSignal org.freedesktop.login1.Mana
 ended_with_zero "$watcher" "the session removed"
 kill -0 "$c1_watcher" 2>/dev/null || fail "another session's end ended this session's watcher"
 for signal in TERM HUP; do
-    start_watcher
+    # In a session of its own: c1 has its watcher still.
+    start_watcher XDG_SESSION_ID=c3
     kill -"$signal" "$watcher"
     ended_with_zero "$watcher" "SIG$signal"
 done
