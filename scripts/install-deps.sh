@@ -77,6 +77,7 @@ test_packages=(
     # the reader's watch mode against logind and the screen savers mocked on private buses
     python3-dbusmock
     libglib2.0-bin
+    procps
     # benchmarks
     hyperfine
     time
