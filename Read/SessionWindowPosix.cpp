@@ -1,10 +1,11 @@
 #include "SessionWindowPosix.h"
 
+#include "RuntimeLockPosix.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
 #include <poll.h>
 #include <string>
 #include <sys/file.h>
@@ -30,14 +31,10 @@ std::string NamePart(const char* value)
 
 std::string SessionFileStem()
 {
-    const char* folder = std::getenv("XDG_RUNTIME_DIR");
-    if (folder == nullptr || folder[0] != '/')
-        return {};
     const char* display = std::getenv("WAYLAND_DISPLAY");
     if (display == nullptr || *display == '\0')
         display = std::getenv("DISPLAY");
-    return std::string(folder) + "/brieflet-window-" + NamePart(std::getenv("XDG_SESSION_ID")) + "-"
-           + NamePart(display);
+    return RuntimeFilePath("brieflet-window-" + NamePart(std::getenv("XDG_SESSION_ID")) + "-" + NamePart(display));
 }
 
 bool SocketAddress(const std::string& path, sockaddr_un& address)
@@ -94,7 +91,7 @@ SessionWindowClaim ClaimSessionWindow()
     if (stem.empty() || !SocketAddress(stem + ".socket", address))
         return {};
     // Held, open, until the program ends: the lock is the claim.
-    const int lock = ::open((stem + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int lock = OpenLockFile(stem + ".lock");
     if (lock < 0)
         return {};
     // The holder makes its socket right after it gets the lock, so a start that finds the lock

@@ -4,6 +4,8 @@
 // (the session bus). Loaded only by the watch mode, so the ordinary start never loads libsystemd.
 #include "WatchModulePosix.h"
 
+#include "RuntimeLockPosix.h"
+
 #include <systemd/sd-bus.h>
 
 #include <cerrno>
@@ -14,7 +16,6 @@
 #include <memory>
 #include <ctime>
 #include <cstdio>
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -243,18 +244,13 @@ bool Process(sd_bus* bus)
     return r >= 0;
 }
 
-// Sleeps on the buses until the session ends; false at once when there is nothing to watch.
 // One watcher per session: the first holds a lock named after the session's object path in
 // XDG_RUNTIME_DIR for as long as it runs (a descriptor the checks do not inherit). Gives whether
 // this process is that watcher; without XDG_RUNTIME_DIR it watches without the lock.
 bool FirstWatcherOf(const std::string& session)
 {
-    const char* folder = std::getenv("XDG_RUNTIME_DIR");
-    if (folder == nullptr || folder[0] != '/')
-        return true;
-    const std::string name = session.substr(session.rfind('/') + 1);
-    const std::string path = std::string(folder) + "/brieflet-watch-" + name + ".lock";
-    const int lock = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const std::string path = RuntimeFilePath("brieflet-watch-" + session.substr(session.rfind('/') + 1) + ".lock");
+    const int lock = path.empty() ? -1 : OpenLockFile(path);
     if (lock < 0)
         return true;
     if (::flock(lock, LOCK_EX | LOCK_NB) == 0)
@@ -264,6 +260,7 @@ bool FirstWatcherOf(const std::string& session)
     return !taken;
 }
 
+// Sleeps on the buses until the session ends; false at once when there is nothing to watch.
 bool Watch(Checks& checks, int signals)
 {
     Watcher watch;
