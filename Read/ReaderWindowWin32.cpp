@@ -18,15 +18,15 @@ namespace {
 
 std::string programName = kReaderTitle;
 
-constexpr wchar_t kFormClass[] = L"BriefletForm";
 // How long a start waits, at a time, for a window that another process is making or closing.
 constexpr DWORD kWindowGapMilliseconds = 50;
 
 BOOL CALLBACK FindReaderWindow(HWND window, LPARAM found)
 {
     wchar_t name[32];
-    if (GetClassNameW(window, name, static_cast<int>(std::size(name))) == 0 || std::wstring_view(name) != kFormClass ||
-        GetPropW(window, kReaderWindowProperty) == nullptr || !IsWindowVisible(window))
+    if (GetClassNameW(window, name, static_cast<int>(std::size(name))) == 0
+        || std::wstring_view(name) != kFormClassName || GetPropW(window, kReaderWindowProperty) == nullptr
+        || !IsWindowVisible(window))
         return TRUE;
     *reinterpret_cast<HWND*>(found) = window;
     return FALSE;

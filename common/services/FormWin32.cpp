@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr wchar_t kClassName[] = L"BriefletForm";
 constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 constexpr DWORD kWindowExStyle = 0;
 constexpr UINT kDesignDpi = 96;
@@ -115,7 +114,7 @@ void RegisterFormClass(WNDPROC procedure)
                                                  GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON),
                                                  LR_DEFAULTCOLOR));
     type.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    type.lpszClassName = kClassName;
+    type.lpszClassName = kFormClassName;
     RegisterClassExW(&type);
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
@@ -183,7 +182,7 @@ Form::Form(const FormLayout& layout, int banner)
                                                     LR_CREATEDIBSECTION));
     bannerBitmap2x_ = static_cast<HBITMAP>(LoadImageW(Instance(), MAKEINTRESOURCEW(banner_ + 1), IMAGE_BITMAP, 0, 0,
                                                       LR_CREATEDIBSECTION));
-    CreateWindowExW(kWindowExStyle, kClassName, WideFromUtf8(layout_.caption).c_str(), kWindowStyle, CW_USEDEFAULT,
+    CreateWindowExW(kWindowExStyle, kFormClassName, WideFromUtf8(layout_.caption).c_str(), kWindowStyle, CW_USEDEFAULT,
                     CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, Instance(), this);
     if (window_ == nullptr) {
         std::fprintf(stderr, "cannot create the window (error %lu)\n", GetLastError());

@@ -20,6 +20,9 @@
 
 #include <oleacc.h>
 
+// The window class of every form: the reader's and the composer's windows alike.
+inline constexpr wchar_t kFormClassName[] = L"BriefletForm";
+
 class Form {
 public:
     // `banner` is the bitmap resource the picture box shows, `banner` + 1 the same drawn at twice
