@@ -130,6 +130,23 @@ HWND Dialog(const std::wstring& title)
     return window != nullptr && IsWindowVisible(window) ? window : nullptr;
 }
 
+// The message box titled `title` once it shows (within `seconds`); the driver fails without one.
+HWND BoxTitled(const std::string& title, double seconds)
+{
+    const std::wstring wide = WideFromUtf8(title);
+    HWND box = WaitFor([&] { return Dialog(wide); }, seconds);
+    if (box == nullptr)
+        Fail("no box titled " + title);
+    Sleep(100);
+    return box;
+}
+
+// Whether `window` has gone within `seconds`.
+bool Closed(HWND window, double seconds)
+{
+    return WaitFor([window] { return IsWindow(window) ? nullptr : GetDesktopWindow(); }, seconds) != nullptr;
+}
+
 HWND AnyDialog()
 {
     HWND window = FindWindowW(kDialogClass, nullptr);
@@ -635,20 +652,12 @@ int wmain(int argc, wchar_t** argv)
     } else if (command == "close") {
         PostMessageW(Form(), WM_SYSCOMMAND, SC_CLOSE, 0);
     } else if (command == "box") {
-        const std::wstring title = WideFromUtf8(argument(2));
-        HWND box = WaitFor([&] { return Dialog(title); }, Seconds(argc, argv, 3, 10));
-        if (box == nullptr)
-            Fail("no box titled " + argument(2));
-        Sleep(100);
+        HWND box = BoxTitled(argument(2), Seconds(argc, argv, 3, 10));
         Print(BoxText(box));
         PressButton(box, IDOK);
-        WaitFor([&] { return IsWindow(box) ? nullptr : GetDesktopWindow(); }, 5);
+        Closed(box, 5);
     } else if (command == "box-icon") {
-        const std::wstring title = WideFromUtf8(argument(2));
-        HWND box = WaitFor([&] { return Dialog(title); }, Seconds(argc, argv, 3, 10));
-        if (box == nullptr)
-            Fail("no box titled " + argument(2));
-        Sleep(100);
+        HWND box = BoxTitled(argument(2), Seconds(argc, argv, 3, 10));
         // The box may still be setting itself up.
         WaitFor([&] { return SendMessageW(box, WM_GETICON, ICON_BIG, 0) != 0 ? box : nullptr; }, 2);
         Print(IconSize(box));
@@ -667,12 +676,12 @@ int wmain(int argc, wchar_t** argv)
         Print(L"name " + Text(name));
         SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(WideFromUtf8(argument(2)).c_str()));
         PressButton(dialog, IDOK);
-        if (WaitFor([&] { return IsWindow(dialog) ? nullptr : GetDesktopWindow(); }, 10) == nullptr)
+        if (!Closed(dialog, 10))
             Fail("the Save As dialog stayed open");
     } else if (command == "cancel-save") {
         HWND dialog = SaveDialog();
         PressButton(dialog, IDCANCEL);
-        if (WaitFor([&] { return IsWindow(dialog) ? nullptr : GetDesktopWindow(); }, 10) == nullptr)
+        if (!Closed(dialog, 10))
             Fail("the Save As dialog stayed open");
     } else if (command == "layout") {
         PrintLayout(argument(2));
